@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace vossik {
+
+constexpr int kSlotCount = 16;      // player slots held in the block
+constexpr int kShownPlayers = 8;    // slots the user interface shows
+constexpr int kSectionCount = 6;
+constexpr std::size_t kBlockSize = 384;
+
+using Word = std::uint32_t;
+using SlotArray = std::array<Word, kSlotCount>;
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+// Place of each array in the 384-byte block, which is also a map's "ALOW" data.
+enum class ArrayId : int {
+  AllowedUnits = 0,
+  LearnedSpells = 1,
+  AllowedSpells = 2,
+  SpellsInProcess = 3,
+  AllowedUpgrades = 4,
+  UpgradesInProcess = 5,
+};
+
+// What the user interface needs to know about one section (one tab).
+struct SectionInfo {
+  const char* caption;
+  ArrayId array;
+  const char* const* names;  // name table, indexed by bit
+  int lastNamedBit;
+  Word defaultWord;
+};
+
+extern const std::array<const char*, 31> UnitNames;
+extern const std::array<const char*, 21> SpellNames;
+extern const std::array<const char*, 20> UpgradeNames;
+
+// Indexed by section index 0 to 5 (the tab order, which is not the block order).
+extern const std::array<SectionInfo, kSectionCount> Sections;
+
+bool IsSectionIndex(int section);
+bool IsPlayerIndex(int player);
+
+class RestrictionSet {
+ public:
+  // Called by ResetSection for every section it resets; the summary listens here.
+  std::function<void(int section)> SectionReset;
+
+  SlotArray& SectionArray(int section);
+  const SlotArray& SectionArray(int section) const;
+  SlotArray& Array(ArrayId id) { return arrays_[static_cast<int>(id)]; }
+  const SlotArray& Array(ArrayId id) const { return arrays_[static_cast<int>(id)]; }
+
+  void SetBit(int section, int player, Word mask, bool on);
+
+  void ResetSection(int section);
+  void ResetAllSections();
+  void ClearSection(int section);
+  void ClearAllSections();
+  void SetSection(int section);
+  void SetAllSections();
+  void DuplicateSection(int section, int player);
+  void DuplicateAllSections(int player);
+
+  // The set as the little-endian block stored in every kind of file.
+  Block ToBlock() const;
+  void FromBlock(const Block& block);
+
+  bool operator==(const RestrictionSet& other) const { return arrays_ == other.arrays_; }
+
+ private:
+  void Fill(int section, Word word);
+
+  std::array<SlotArray, kSectionCount> arrays_{};  // block order, all zero at start
+};
+
+}  // namespace vossik

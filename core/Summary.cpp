@@ -1,0 +1,88 @@
+#include "core/Summary.h"
+
+namespace vossik {
+
+const std::array<SummaryRows, kSectionCount> SummaryRowTable = {{
+    {2, 31}, {36, 21}, {60, 21}, {108, 20}, {84, 21}, {131, 20},
+}};
+
+namespace {
+
+// The summary's own labels; shorter than the check-box captions in places.
+const char* const kUnitLabels[] = {
+    "Footman",        "Peasant",          "Ballista",       "Knight",
+    "Archer",         "Mage",             "Oil Tanker",     "Destroyer",
+    "Transport",      "Battleship",       "Submarine",      "Flying Machine",
+    "Gryphon Rider",  "?",                "Demolition Squad", "Gryphon Aviary",
+    "Farm",           "Barracks",         "Lumber Mill",    "Stables",
+    "Mage Tower",     "Foundry",          "Refinery",       "Gnomish Inventor",
+    "Church",         "Tower",            "Townhall",       "Upgrade Townhall to Keep",
+    "Upgrade Keep to Castle", "Blacksmith", "Shipyard",
+};
+
+const char* const kSpellLabels[] = {
+    "H - Holy Vision",    "H - Healing",        "unused",
+    "H - Exorcism",       "H - Flame Shield",   "H - Fireball",
+    "H - Slow",           "H - Invisibility",   "H - Polymorph",
+    "H - Blizzard",       "O - Eye of Kilrogg", "O - Bloodlust",
+    "unused",             "O - Raise Dead",     "O - Death Coil",
+    "O - Whirlwind",      "O - Haste",          "O - Unholy Armor",
+    "O - Runes",          "O - Death and Decay", "Up. Knights to Paladins",
+};
+
+const char* const kUpgradeLabels[] = {
+    "Arrow 1",        "Arrow 2",        "Sword 1",      "Sword 2",
+    "Shield 1",       "Shield 2",       "Ship Cannons 1", "Ship Cannons 2",
+    "Ship Armor 1",   "Ship Armor 2",   "unused",       "unused",
+    "Ballista 1",     "Ballista 2",     "unused",       "unused",
+    "Elven Ranger",   "Longbow",        "Scouting",     "Ranger Marksmanship",
+};
+
+constexpr int kLabelWidth = 24;
+const char* const kHeaderRow = "                          1 2 3 4 5 6 7 8";
+
+template <std::size_t N>
+void AppendBlock(std::vector<std::string>& rows, const char* title, const char* const (&labels)[N]) {
+  rows.emplace_back(title);
+  rows.emplace_back(kHeaderRow);
+  for (const char* label : labels) {
+    std::string row(label);
+    row.resize(kLabelWidth, ' ');
+    rows.push_back(row + ":");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SummaryTemplate() {
+  std::vector<std::string> rows;
+  rows.reserve(kSummaryRowCount);
+  AppendBlock(rows, "Allowed Units/Buildings:", kUnitLabels);
+  rows.emplace_back();
+  AppendBlock(rows, "Allowed Spells:", kSpellLabels);
+  rows.emplace_back();
+  AppendBlock(rows, "Learned Spells:", kSpellLabels);
+  rows.emplace_back();
+  AppendBlock(rows, "Spells in Process:", kSpellLabels);
+  rows.emplace_back();
+  AppendBlock(rows, "Allowed Upgrades:", kUpgradeLabels);
+  rows.emplace_back();
+  AppendBlock(rows, "Upgrades in Process:", kUpgradeLabels);
+  return rows;
+}
+
+std::string SummaryMarks(const RestrictionSet& set, int section, int bit) {
+  const SlotArray& words = set.SectionArray(section);
+  std::string marks;
+  for (int p = 0; p < kShownPlayers; ++p) {
+    marks += ((words[static_cast<std::size_t>(p)] >> bit) & 1u) ? " x" : "  ";
+  }
+  return marks;
+}
+
+std::string SummaryRowWithMarks(const std::string& row, const std::string& marks) {
+  const std::size_t colon = row.find(':');
+  return row.substr(0, colon == std::string::npos ? row.size() : colon + 1) + marks;
+}
+
+}  // namespace vossik

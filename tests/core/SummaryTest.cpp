@@ -1,0 +1,68 @@
+#include "core/Summary.h"
+
+#include <gtest/gtest.h>
+
+namespace vossik {
+namespace {
+
+const std::string kHeader = "                          1 2 3 4 5 6 7 8";
+
+TEST(SummaryTemplate, HasSixBlocksOf151Rows) {
+  const auto rows = SummaryTemplate();
+  ASSERT_EQ(rows.size(), 151u);
+  EXPECT_EQ(rows[0], "Allowed Units/Buildings:");
+  EXPECT_EQ(rows[34], "Allowed Spells:");
+  EXPECT_EQ(rows[58], "Learned Spells:");
+  EXPECT_EQ(rows[82], "Spells in Process:");
+  EXPECT_EQ(rows[106], "Allowed Upgrades:");
+  EXPECT_EQ(rows[129], "Upgrades in Process:");
+  for (int header : {1, 35, 59, 83, 107, 130}) EXPECT_EQ(rows[header], kHeader);
+  for (int empty : {33, 57, 81, 105, 128}) EXPECT_EQ(rows[empty], "");
+  EXPECT_EQ(kHeader.size(), 41u);
+  EXPECT_EQ(kHeader[24 + 2], '1');  // digit of player k at position 25 + 2k
+  EXPECT_EQ(kHeader[24 + 16], '8');
+
+  for (const SummaryRows& table : SummaryRowTable) {
+    for (int k = 0; k < table.count; ++k) {
+      const std::string& row = rows[table.firstRow + k];
+      EXPECT_EQ(row.size(), 25u) << row;
+      EXPECT_EQ(row.find(':'), 24u) << row;
+    }
+  }
+  EXPECT_EQ(rows[2], "Footman                 :");
+  EXPECT_EQ(rows[29], "Upgrade Townhall to Keep:");
+  EXPECT_EQ(rows[36 + 5], "H - Fireball            :");
+  EXPECT_EQ(rows[60 + 20], "Up. Knights to Paladins :");
+  EXPECT_EQ(rows[108], "Arrow 1                 :");
+  EXPECT_EQ(rows[150], "Ranger Marksmanship     :");
+}
+
+TEST(SummaryRowTable, PointsAtEachSectionsBlock) {
+  const SummaryRows expected[] = {{2, 31}, {36, 21}, {60, 21}, {108, 20}, {84, 21}, {131, 20}};
+  for (int s = 0; s < kSectionCount; ++s) {
+    EXPECT_EQ(SummaryRowTable[s].firstRow, expected[s].firstRow);
+    EXPECT_EQ(SummaryRowTable[s].count, expected[s].count);
+  }
+}
+
+TEST(SummaryMarks, ShowEachPlayersBitInItsColumn) {
+  RestrictionSet set;
+  set.ResetAllSections();
+  EXPECT_EQ(SummaryMarks(set, 0, 0), " x x x x x x x x");
+  EXPECT_EQ(SummaryMarks(set, 4, 3), "                ");
+  set.SetBit(0, 1, 1, false);
+  EXPECT_EQ(SummaryMarks(set, 0, 0), " x   x x x x x x");
+  // Slots 8 to 15 are never shown.
+  set.Array(ArrayId::AllowedUnits)[8] = 0;
+  EXPECT_EQ(SummaryMarks(set, 0, 0), " x   x x x x x x");
+
+  const std::string row = SummaryRowWithMarks("Upgrade Townhall to Keep:", SummaryMarks(set, 0, 27));
+  EXPECT_EQ(row, "Upgrade Townhall to Keep: x x x x x x x x");
+  EXPECT_EQ(row.size(), 41u);
+  const std::string again = SummaryRowWithMarks(row, SummaryMarks(set, 0, 0));
+  EXPECT_EQ(again, "Upgrade Townhall to Keep: x   x x x x x x");
+  EXPECT_EQ(again.size(), 41u);
+}
+
+}  // namespace
+}  // namespace vossik

@@ -1,0 +1,282 @@
+#include "storage/Commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+#include <optional>
+
+#include "storage/PudFile.h"
+#include "storage/TestFiles.h"
+
+namespace vossik::storage {
+namespace {
+
+using test::Concat;
+using test::ReadBytes;
+using test::Section;
+using test::WriteBytes;
+
+// Answers each dialog from a script and records every step the commands take.
+class RecordingHost : public StorageHost {
+ public:
+  std::deque<std::optional<std::string>> answers;  // a path, or nothing for Cancel
+  std::vector<std::string> log;
+  std::vector<std::string> titles;
+
+  bool RunFileDialog(FileDialogSpec& dialog) override {
+    titles.push_back(dialog.title);
+    offered.push_back(dialog.fileName);
+    auto answer = answers.front();
+    answers.pop_front();
+    if (!answer) return false;
+    dialog.fileName = *answer;
+    return true;
+  }
+  void ShowError(const std::string& text) override { log.push_back("error:" + text); }
+  void ShowInformation(const std::string& text) override { log.push_back("info:" + text); }
+  void Redisplay() override { log.push_back("redisplay"); }
+  void MarkUnmodified() override { log.push_back("caption"); }
+  void UpdateSummary(int section) override { log.push_back("summary:" + std::to_string(section)); }
+
+  std::vector<std::string> offered;
+};
+
+class StorageCommands : public ::testing::Test {
+ protected:
+  StorageCommands() {
+    for (int s = 0; s < kSectionCount; ++s)
+      for (int slot = 0; slot < kSlotCount; ++slot)
+        edited.SectionArray(s)[slot] = 0x10000u * static_cast<Word>(s + 1) + static_cast<Word>(slot);
+    defaults.ResetAllSections();
+    set.SectionReset = [this](int s) { host.log.push_back("reset:" + std::to_string(s)); };
+  }
+
+  // Gives the set other words without touching who listens to it.
+  void Use(const RestrictionSet& words) { set.FromBlock(words.ToBlock()); }
+
+  std::vector<std::string> Log() {
+    std::vector<std::string> out;
+    for (const auto& entry : host.log)
+      if (entry.rfind("reset:", 0) != 0 || entry == "reset:0") out.push_back(entry);
+    host.log.clear();
+    return out;
+  }
+
+  test::TempDir dir;
+  RecordingHost host;
+  StorageDialogs dialogs;
+  RestrictionSet set, edited, defaults;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(StorageCommands, DialogsHaveTheirTitlesFiltersAndOptions) {
+  EXPECT_EQ(dialogs.VSKOpenDialog.title, "Select a .VSK file to open");
+  EXPECT_EQ(dialogs.VSKOpenDialog.filter, "Vossik files (*.vsk)|*.vsk|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.VSKOpenDialog.defaultExt, ".vsk");
+  EXPECT_TRUE(dialogs.VSKOpenDialog.fileMustExist);
+  EXPECT_EQ(dialogs.VSKSaveDialog.title, "Save .VSK file as");
+  EXPECT_EQ(dialogs.VSKSaveDialog.defaultExt, "");
+  EXPECT_TRUE(dialogs.VSKSaveDialog.overwritePrompt);
+  EXPECT_FALSE(dialogs.VSKSaveDialog.fileMustExist);
+  EXPECT_EQ(dialogs.OpenDialog.title, "Select a PUD to load restriction info from");
+  EXPECT_EQ(dialogs.OpenDialog.filter, "WarCraft 2 custom scenarios (*.pud)|*.pud|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.OpenDialog.defaultExt, ".pud");
+  EXPECT_EQ(dialogs.SaveDialog.title, "Select a PUD to add restriction info to");
+  EXPECT_TRUE(dialogs.SaveDialog.fileMustExist);
+  EXPECT_FALSE(dialogs.SaveDialog.overwritePrompt);
+  EXPECT_EQ(dialogs.SGOpenDialog.title, "Select saved game to load restriction info from");
+  EXPECT_EQ(dialogs.SGOpenDialog.filter, "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.SGOpenDialog.defaultExt, ".sav");
+  EXPECT_EQ(dialogs.SGSaveDialog.title, "Select a saved game to add restriction info to");
+  EXPECT_FALSE(dialogs.SGSaveDialog.overwritePrompt);
+}
+
+TEST_F(StorageCommands, CancelledDialogsChangeNothing) {
+  Use(edited);
+  const RestrictionSet before = set;
+  dialogs.VSKSaveDialog.fileName = "kept.vsk";
+  for (auto command : {+[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { OpenVskFile(h, d, s); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveVskFile(h, d, s); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { LoadFromPud(h, d, s); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveToPud(h, d, s); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet&) { RemoveFromPud(h, d); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { LoadFromSavedGame(h, d, s); },
+                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveToSavedGame(h, d, s); }}) {
+    host.answers.push_back(std::nullopt);
+    command(host, dialogs, set);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(set == before);
+  }
+  EXPECT_EQ(dialogs.VSKSaveDialog.fileName, "kept.vsk");
+}
+
+TEST_F(StorageCommands, VskSavedAndOpenedAgainIsTheSameSet) {
+  const std::string path = dir.File("set.vsk");
+  Use(edited);
+  host.answers = {path, path};
+  SaveVskFile(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"caption"}));
+  EXPECT_EQ(ReadBytes(path).size(), 384u);
+
+  Use(defaults);
+  OpenVskFile(host, dialogs, set);
+  EXPECT_TRUE(set == edited);
+  EXPECT_EQ(Log(), (Lines{"reset:0", "redisplay", "caption", "summary:-1"}));
+  EXPECT_EQ(dialogs.VSKSaveDialog.fileName, path);
+}
+
+TEST_F(StorageCommands, VskOfWrongSizeLeavesDefaultsAndTheSaveName) {
+  dialogs.VSKSaveDialog.fileName = "before.vsk";
+  for (std::size_t size : {383u, 385u, 0u}) {
+    WriteBytes(dir.File("bad.vsk"), Bytes(size, 0));
+    Use(edited);
+    host.answers = {dir.File("bad.vsk")};
+    OpenVskFile(host, dialogs, set);
+    EXPECT_TRUE(set == defaults);
+    EXPECT_EQ(Log(), (Lines{"reset:0", "error:An error occured: Invalid .VSK file.", "redisplay", "caption",
+                          "summary:-1"}));
+    EXPECT_EQ(dialogs.VSKSaveDialog.fileName, "before.vsk");
+  }
+  WriteBytes(dir.File("zero.vsk"), Bytes(384, 0));
+  host.answers = {dir.File("zero.vsk")};
+  OpenVskFile(host, dialogs, set);
+  for (int s = 0; s < kSectionCount; ++s)
+    for (Word w : set.SectionArray(s)) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(StorageCommands, FailedSaveStillClearsTheMark) {
+  host.answers = {dir.File("no-such-folder/set.vsk")};
+  SaveVskFile(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: File not found", "caption"}));
+}
+
+TEST_F(StorageCommands, LoadFromPudHandsTheNameOnOnlyWhenRead) {
+  const Bytes type = Section("TYPE", 16, 1), side = Section("SIDE", 16, 2);
+  const Block block = edited.ToBlock();
+  WriteBytes(dir.File("with.pud"), Concat({type, Section("ALOW", Bytes(block.begin(), block.end())), side}));
+  WriteBytes(dir.File("without.pud"), Concat({type, side}));
+
+  host.answers = {dir.File("without.pud")};
+  LoadFromPud(host, dialogs, set);
+  EXPECT_TRUE(set == defaults);
+  EXPECT_EQ(Log(), (Lines{"reset:0", "info:PUD doesn't contain restriction info. Using default values.", "redisplay",
+                        "caption", "summary:-1"}));
+  EXPECT_EQ(dialogs.SaveDialog.fileName, "");
+
+  host.answers = {dir.File("with.pud")};
+  LoadFromPud(host, dialogs, set);
+  EXPECT_TRUE(set == edited);
+  EXPECT_EQ(dialogs.SaveDialog.fileName, dir.File("with.pud"));
+
+  // A restriction section cut short leaves the full defaults, not a mix.
+  Bytes cut = Concat({type, Section("ALOW", Bytes(block.begin(), block.end()))});
+  cut.resize(cut.size() - 10);
+  WriteBytes(dir.File("cut.pud"), cut);
+  host.answers = {dir.File("cut.pud")};
+  LoadFromPud(host, dialogs, set);
+  EXPECT_TRUE(set == defaults);
+}
+
+TEST_F(StorageCommands, SaveToPudAndRemoveUseTheirOwnTitles) {
+  const Bytes type = Section("TYPE", 16, 1), side = Section("SIDE", 16, 2);
+  const std::string map = dir.File("map.pud");
+  WriteBytes(map, Concat({type, side}));
+  Use(edited);
+  host.answers = {map, map, map};
+  SaveToPud(host, dialogs, set);
+  const Block block = edited.ToBlock();
+  EXPECT_EQ(ReadBytes(map), Concat({type, Section("ALOW", Bytes(block.begin(), block.end())), side}));
+  EXPECT_EQ(Log(), (Lines{"caption"}));
+
+  RemoveFromPud(host, dialogs);
+  EXPECT_EQ(ReadBytes(map), Concat({type, side}));
+  EXPECT_TRUE(Log().empty()) << "removal has no closing steps";
+
+  SaveToPud(host, dialogs, set);
+  EXPECT_EQ(host.titles, (std::vector<std::string>{"Select a PUD to add restriction info to",
+                                                   "Select a PUD to remove restriction info from",
+                                                   "Select a PUD to add restriction info to"}));
+  EXPECT_EQ(host.offered.back(), map) << "offers the file just cleaned";
+}
+
+TEST_F(StorageCommands, SaveToPudRefusesAFileWithoutSideAndKeepsIt) {
+  const std::string map = dir.File("noside.pud");
+  const Bytes original = Concat({Section("TYPE", 16, 1), Section("UNIT", 30, 2)});
+  WriteBytes(map, original);
+  host.answers = {map};
+  SaveToPud(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file.", "caption"}));
+  EXPECT_EQ(ReadBytes(map), original);
+
+  WriteBytes(dir.File("empty.pud"), {});
+  host.answers = {dir.File("empty.pud"), dir.File("empty.pud")};
+  SaveToPud(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file.", "caption"}));
+  RemoveFromPud(host, dialogs);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(ReadBytes(dir.File("empty.pud")).empty());
+}
+
+TEST_F(StorageCommands, SavedGameBlockIsReadAndWrittenInPlace) {
+  const std::string sav = dir.File("game.sav");
+  const Bytes original = test::Pattern(436, 9);
+  WriteBytes(sav, original);
+  host.answers = {sav, sav};
+  LoadFromSavedGame(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"reset:0", "redisplay", "caption", "summary:-1"}));
+  EXPECT_EQ(dialogs.SGSaveDialog.fileName, sav);
+  const Block block = set.ToBlock();
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), original.begin() + 52));
+  SaveToSavedGame(host, dialogs, set);
+  EXPECT_EQ(ReadBytes(sav), original) << "load then save changes no byte";
+
+  Use(edited);
+  host.answers = {sav};
+  SaveToSavedGame(host, dialogs, set);
+  Bytes expected = original;
+  const Block editedBlock = edited.ToBlock();
+  std::copy(editedBlock.begin(), editedBlock.end(), expected.begin() + 52);
+  EXPECT_EQ(ReadBytes(sav), expected);
+}
+
+TEST_F(StorageCommands, SavedGameShorterThan436BytesIsRefused) {
+  const std::string sav = dir.File("short.sav");
+  const Bytes original = test::Pattern(435, 9);
+  WriteBytes(sav, original);
+  host.answers = {sav, sav};
+  Use(edited);
+  LoadFromSavedGame(host, dialogs, set);
+  EXPECT_TRUE(set == defaults);
+  EXPECT_EQ(Log(), (Lines{"reset:0", "error:An error occured: Invalid saved game file.", "redisplay", "caption",
+                        "summary:-1"}));
+  SaveToSavedGame(host, dialogs, set);
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid saved game file.", "caption"}));
+  EXPECT_EQ(ReadBytes(sav), original);
+}
+
+TEST_F(StorageCommands, ReadOnlyFilesAreRefusedByEveryCommand) {
+  const std::string sav = dir.File("ro.sav");
+  const std::string map = dir.File("ro.pud");
+  WriteBytes(sav, test::Pattern(500, 1));
+  WriteBytes(map, Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)}));
+  ::chmod(sav.c_str(), 0444);
+  ::chmod(map.c_str(), 0444);
+  const int code = test::RunUnprivileged([&] {
+    host.answers = {sav, sav, map, map, map};
+    LoadFromSavedGame(host, dialogs, set);
+    SaveToSavedGame(host, dialogs, set);
+    LoadFromPud(host, dialogs, set);
+    SaveToPud(host, dialogs, set);
+    RemoveFromPud(host, dialogs);
+    int denied = 0;
+    for (const auto& entry : host.log) denied += entry == "error:An error occured: File access denied";
+    return denied;
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(ReadBytes(sav), test::Pattern(500, 1));
+}
+
+}  // namespace
+}  // namespace vossik::storage

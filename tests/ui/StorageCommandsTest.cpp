@@ -1,0 +1,95 @@
+#include <QMenuBar>
+
+#include "storage/TestFiles.h"
+#include "ui/ProgramFixture.h"
+
+namespace vossik::test {
+namespace {
+
+using StorageWindow = ProgramTest;
+
+TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
+  TempDir dir;
+  const std::string path = dir.File("mine.vsk");
+  ChoosePlayer(3);
+  Click(Box(5));
+  const Block edited = program->Set.ToBlock();
+  ui.fileAnswers = {path};
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(ui.dialogsShown.size(), 1u);
+  EXPECT_EQ(ui.dialogsShown[0].title, "Save .VSK file as");
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+
+  Click(form->BtClearAll);
+  ui.fileAnswers = {path};
+  QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(ui.dialogsShown.back().title, "Select a .VSK file to open");
+  EXPECT_EQ(program->Set.ToBlock(), edited);
+  EXPECT_FALSE(Box(5)->isChecked()) << "the boxes show what was loaded";
+  EXPECT_TRUE(Box(4)->isChecked());
+  EXPECT_EQ(Row(6), "Archer                  : x x x   x x x x");
+  EXPECT_TRUE(ui.messages.empty());
+
+  ui.fileAnswers = {std::nullopt};
+  Pick("SaveVSKfile1");
+  EXPECT_EQ(ui.dialogsShown.back().fileName, path) << "the save dialog offers the file just opened";
+}
+
+TEST_F(StorageWindow, AFailedLoadShowsTheErrorBoxAndTheDefaultsEverywhere) {
+  TempDir dir;
+  WriteBytes(dir.File("short.vsk"), Bytes(383, 0));
+  Click(form->BtClearAll);
+  Click(Box(1));
+  ui.fileAnswers = {dir.File("short.vsk")};
+  Pick("OpenVSKfile1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].icon, ui::MessageIcon::Error);
+  EXPECT_EQ(ui.messages[0].caption, "Error");
+  EXPECT_EQ(ui.messages[0].text, "An error occured: Invalid .VSK file.");
+  RestrictionSet defaults;
+  defaults.ResetAllSections();
+  EXPECT_TRUE(program->Set == defaults);
+  for (int n = 1; n <= 31; ++n) EXPECT_TRUE(Box(n)->isChecked()) << n;
+  EXPECT_EQ(Row(2), "Footman                 : x x x x x x x x");
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+}
+
+TEST_F(StorageWindow, MapWithoutRestrictionsShowsTheInformationBox) {
+  TempDir dir;
+  WriteBytes(dir.File("plain.pud"), Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)}));
+  ui.fileAnswers = {dir.File("plain.pud")};
+  Pick("Open1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].icon, ui::MessageIcon::Information);
+  EXPECT_EQ(ui.messages[0].caption, "Information");
+  EXPECT_EQ(ui.messages[0].text, "PUD doesn't contain restriction info. Using default values.");
+}
+
+TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) {
+  TempDir dir;
+  const std::string map = dir.File("map.pud");
+  const Bytes original = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2), Section("UNIT", 50, 3)});
+  WriteBytes(map, original);
+  Click(Box(7));
+  const Block edited = program->Set.ToBlock();
+  ui.fileAnswers = {map};
+  Pick("SaveAs1");
+  EXPECT_EQ(ReadBytes(map).size(), original.size() + 392);
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+
+  Click(form->BtResetAll);
+  ui.fileAnswers = {map};
+  Pick("Open1");
+  EXPECT_EQ(program->Set.ToBlock(), edited);
+  Click(Box(7));
+  ASSERT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
+
+  ui.fileAnswers = {map};
+  Pick("RemoverestrictioninfofromPUD1");
+  EXPECT_EQ(ReadBytes(map), original);
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace vossik::test

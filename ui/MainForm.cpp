@@ -1,0 +1,481 @@
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+#include "ui/AboutForm.h"
+#include "ui/EdSavedForm.h"
+#include "ui/SummaryForm.h"
+
+namespace vossik::ui {
+
+namespace {
+
+const char* const kCaption = "Vossik v1.2 beta";
+const char* const kModifiedCaption = "Vossik v1.2 beta - modified";
+const char* const kPlayerNames[kShownPlayers] = {"1 (Red)",    "2 (Blue)",  "3 (Green)", "4 (Violet)",
+                                                 "5 (Orange)", "6 (Black)", "7 (White)", "8 (Yellow)"};
+
+constexpr int kCheckBoxCount = 32;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  return button;
+}
+
+// The hint is kept as written (lines split by a carriage return); the tooltip
+// shows each of its lines.
+void SetHint(QWidget* widget, const QString& hint) {
+  widget->setProperty("Hint", hint);
+  widget->setToolTip(QString(hint).replace('\r', '\n'));
+}
+
+int TagOf(QObject* sender) {
+  bool ok = false;
+  const int tag = sender ? sender->property("Tag").toInt(&ok) : 0;
+  return ok ? tag : -1;
+}
+
+}  // namespace
+
+TabControl::TabControl(QWidget* parent) : QWidget(parent), Tabs(new QTabBar(this)), page_(new QWidget(this)) {
+  Tabs->setObjectName("TabControl1Tabs");
+  Tabs->setDrawBase(false);
+  Tabs->setExpanding(false);
+  page_->setAutoFillBackground(true);
+  page_->lower();
+}
+
+void TabControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int tabHeight = Tabs->sizeHint().height();
+  Tabs->setGeometry(0, 0, width(), tabHeight);
+  page_->setGeometry(0, tabHeight, width(), height() - tabHeight);
+}
+
+TMainForm::TMainForm(RestrictionSet& set, UiServices& services) : set_(set), services_(services) {
+  setObjectName("MainForm");
+  setWindowTitle("Vossik");
+  BuildControls();
+  BuildMenu();
+  resize(547 + WidenForTabs(), 403);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  FormCreate();
+}
+
+void TMainForm::SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary) {
+  about_ = about;
+  edSaved_ = edSaved;
+  summary_ = summary;
+}
+
+int TMainForm::WidenForTabs() {
+  // The tab captions must all show; where the font is wider than the one the window
+  // was drawn for, the window grows and the extra room goes to the check boxes and,
+  // half of it, to the gap beside them.
+  const int extra = TabControl1->Tabs->sizeHint().width() + 8 - 547;
+  if (extra <= 0) return 0;
+  CbScrollBox->resize(CbScrollBox->width() + extra / 2, CbScrollBox->height());
+  checkBoxPane_->resize(checkBoxPane_->width() + extra / 2, checkBoxPane_->height());
+  LbPlayer->resize(checkBoxPane_->width(), LbPlayer->height());
+  for (QWidget* child : TabControl1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != CbScrollBox && child != TabControl1->Tabs && child->x() >= 256) child->move(child->x() + extra / 2, child->y());
+  }
+  return extra;
+}
+
+void TMainForm::BuildControls() {
+  TabControl1 = new TabControl(this);
+  TabControl1->setObjectName("TabControl1");
+  setCentralWidget(TabControl1);
+  for (const SectionInfo& section : Sections) TabControl1->Tabs->addTab(section.caption);
+  connect(TabControl1->Tabs, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+
+  CbScrollBox = new QScrollArea(TabControl1);
+  CbScrollBox->setObjectName("CbScrollBox");
+  CbScrollBox->setGeometry(4, 27, 245, 316);
+  CbScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  checkBoxPane_ = new QWidget;
+  LbPlayer = new QLabel(checkBoxPane_);
+  LbPlayer->setObjectName("LbPlayer");
+  LbPlayer->setAlignment(Qt::AlignCenter);
+  QFont bold = LbPlayer->font();
+  bold.setBold(true);
+  LbPlayer->setFont(bold);
+  LbPlayer->setGeometry(0, 0, 241, 16);
+  QWidget* previous = TabControl1->Tabs;
+  for (int n = 1; n <= kCheckBoxCount; ++n) {
+    auto* box = new QCheckBox(checkBoxPane_);
+    box->setObjectName(QString::asprintf("CheckBox%d", n));
+    box->setGeometry(8, 24 + 16 * (n - 1), 209, 17);
+    // Bit n-1 as a signed 32-bit number: CheckBox32 carries -2147483648.
+    box->setProperty("Tag", static_cast<int>(static_cast<std::uint32_t>(1u) << (n - 1)));
+    connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
+  }
+  checkBoxPane_->resize(241, 24 + 16 * kCheckBoxCount + 4);
+  CbScrollBox->setWidget(checkBoxPane_);
+  for (int n = 1; n <= kCheckBoxCount; ++n) {
+    QWidget* box = checkBoxPane_->findChild<QCheckBox*>(QString::asprintf("CheckBox%d", n));
+    QWidget::setTabOrder(previous, box);
+    previous = box;
+  }
+
+  LbOnlySG = MakeLabel(TabControl1, "LbOnlySG", "Only useful for saved games!", {264, 32, 249, 25}, Qt::AlignHCenter);
+  LbOnlySG->setFont(bold);
+  LbOnlySG->setStyleSheet("color: red");
+  LbOnlySG->hide();
+
+  MakeLabel(TabControl1, "Label4", "Player", {256, 60, 57, 16}, Qt::AlignRight);
+  PlayerCombo = new QComboBox(TabControl1);
+  PlayerCombo->setObjectName("PlayerCombo");
+  PlayerCombo->setGeometry(320, 56, 129, 24);
+  for (const char* name : kPlayerNames) PlayerCombo->addItem(name);
+  PlayerCombo->setCurrentIndex(-1);
+  connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
+
+  MakeLabel(TabControl1, "Label5", "Duplicate current player's settings", {256, 88, 249, 25}, Qt::AlignHCenter);
+  BtDupThis = MakeButton(TabControl1, "BtDupThis", "for this section", {272, 112, 97, 25});
+  BtDupAll = MakeButton(TabControl1, "BtDupAll", "for all sections", {376, 112, 97, 25});
+  Button1 = MakeButton(TabControl1, "Button1", "Show Summary", {320, 160, 107, 25});
+  MakeLabel(TabControl1, "Label1", "Reset to defaults", {256, 228, 113, 16}, Qt::AlignRight);
+  BtResetThis = MakeButton(TabControl1, "BtResetThis", "This", {376, 224, 57, 25});
+  BtResetAll = MakeButton(TabControl1, "BtResetAll", "All", {440, 224, 57, 25});
+  MakeLabel(TabControl1, "Label2", "Clear all fields", {256, 260, 113, 16}, Qt::AlignRight);
+  BtClearThis = MakeButton(TabControl1, "BtClearThis", "This", {376, 256, 57, 25});
+  BtClearAll = MakeButton(TabControl1, "BtClearAll", "All", {440, 256, 57, 25});
+  MakeLabel(TabControl1, "Label3", "Set all fields", {256, 292, 113, 16}, Qt::AlignRight);
+  BtSetThis = MakeButton(TabControl1, "BtSetThis", "This", {376, 288, 57, 25});
+  BtSetAll = MakeButton(TabControl1, "BtSetAll", "All", {440, 288, 57, 25});
+
+  const std::pair<QPushButton*, void (TMainForm::*)()> handlers[] = {
+      {BtResetThis, &TMainForm::BtResetThisClick}, {BtResetAll, &TMainForm::BtResetAllClick},
+      {BtClearThis, &TMainForm::BtClearThisClick}, {BtClearAll, &TMainForm::BtClearAllClick},
+      {BtSetThis, &TMainForm::BtSetThisClick},     {BtSetAll, &TMainForm::BtSetAllClick},
+      {BtDupThis, &TMainForm::BtDupThisClick},     {BtDupAll, &TMainForm::BtDupAllClick},
+      {Button1, &TMainForm::Button1Click},
+  };
+  for (const auto& [button, handler] : handlers) {
+    connect(button, &QPushButton::clicked, this, handler);
+  }
+
+  // The designed tab order: the boxes, the bulk buttons, the player, duplicate, summary.
+  for (QWidget* next : std::initializer_list<QWidget*>{BtResetThis, BtResetAll, BtClearThis, BtClearAll, BtSetThis,
+                                                       BtSetAll, PlayerCombo, BtDupThis, BtDupAll, Button1}) {
+    QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
+}
+
+QAction* TMainForm::AddAction(QMenu* menu, const char* name, const QString& caption) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(name);
+  menu->addAction(action);
+  return action;
+}
+
+void TMainForm::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("File1");
+  QMenu* load = file->addMenu("&Load");
+  load->setObjectName("Load1");
+  QAction* openVsk = AddAction(load, "OpenVSKfile1", "&Open .VSK file...");
+  openVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  load->addSeparator()->setObjectName("N2");
+  QAction* openPud = AddAction(load, "Open1", "Load from &PUD...");
+  QAction* loadSg = AddAction(load, "Loadfromsavedgame1", "Load from saved &game...");
+  QMenu* save = file->addMenu("&Save");
+  save->setObjectName("Save1");
+  QAction* saveVsk = AddAction(save, "SaveVSKfile1", "&Save .VSK file...");
+  saveVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  save->addSeparator()->setObjectName("N3");
+  QAction* savePud = AddAction(save, "SaveAs1", "Save to &PUD...");
+  QAction* saveSg = AddAction(save, "Savetosavedgame1", "Save to saved &game...");
+  save->addSeparator()->setObjectName("N4");
+  QAction* remove = AddAction(save, "RemoverestrictioninfofromPUD1", "&Remove restrictions from PUD..");
+  file->addSeparator()->setObjectName("N1");
+  QAction* exit = AddAction(file, "Exit1", "E&xit");
+
+  connect(openVsk, &QAction::triggered, this, &TMainForm::OpenVSKfile1Click);
+  connect(openPud, &QAction::triggered, this, &TMainForm::Open1Click);
+  connect(loadSg, &QAction::triggered, this, &TMainForm::Loadfromsavedgame1Click);
+  connect(saveVsk, &QAction::triggered, this, &TMainForm::SaveVSKfile1Click);
+  connect(savePud, &QAction::triggered, this, &TMainForm::SaveAs1Click);
+  connect(saveSg, &QAction::triggered, this, &TMainForm::Savetosavedgame1Click);
+  connect(remove, &QAction::triggered, this, &TMainForm::RemoverestrictioninfofromPUD1Click);
+  connect(exit, &QAction::triggered, this, &TMainForm::Exit1Click);
+
+  QMenu* section = bar->addMenu("&Section");
+  section->setObjectName("Section1");
+  sectionGroup_ = new QActionGroup(this);
+  const std::pair<const char*, const char*> sections[kSectionCount] = {
+      {"AllowedUnitsBuildings1", "Allowed &Units/Buildings"}, {"AllowedSpells1", "Allowed &Spells"},
+      {"Spellstostartwith1", "S&pells learned"},              {"AllowedUpgrades1", "Allowed Up&grades"},
+      {"SpellsinProcess1", "Spe&lls in Process"},             {"UpgradesinProcess1", "Upg&rades in Process"},
+  };
+  for (int i = 0; i < kSectionCount; ++i) {
+    QAction* item = AddAction(section, sections[i].first, sections[i].second);
+    item->setProperty("Tag", i);
+    item->setCheckable(true);
+    sectionGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { SectionClick(item); });
+  }
+
+  QMenu* player = bar->addMenu("&Player");
+  player->setObjectName("Player1");
+  playerGroup_ = new QActionGroup(this);
+  for (int i = 0; i < kShownPlayers; ++i) {
+    QAction* item = AddAction(player, QString("P%1").arg(i + 1).toLatin1().constData(),
+                              QString("&") + kPlayerNames[i]);
+    item->setProperty("Tag", i);
+    item->setCheckable(true);
+    item->setChecked(i == 0);
+    item->setShortcut(QKeySequence(Qt::Key_1 + i));
+    playerGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { PlayerClick(item); });
+  }
+
+  QMenu* extras = bar->addMenu("&Extras");
+  extras->setObjectName("Extras1");
+  QAction* edit = AddAction(extras, "Editasavedgame1", "&Edit a saved game...");
+  connect(edit, &QAction::triggered, this, &TMainForm::Editasavedgame1Click);
+
+  auto* about = new QAction("&About", this);
+  about->setObjectName("About1");
+  bar->addAction(about);
+  connect(about, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+void TMainForm::FormCreate() {
+  SetHint(BtDupThis, "Set the other player's values to\rthe same as the current player's.\r"
+                     "(Only for the selected section)");
+  SetHint(BtDupAll, "Set the other player's values to\rthe same as the current player's.\r(For all sections)");
+  SetHint(BtResetThis, "Resets the current section to default values");
+  SetHint(BtResetAll, "Resets all sections to default values");
+  SetHint(BtClearThis, "Clears all fields in the current section");
+  SetHint(BtClearAll, "Clears all fields in all sections");
+  SetHint(BtSetThis, "Sets all fields in the current section");
+  SetHint(BtSetAll, "Sets all fields in all sections");
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Exit1Click();
+}
+
+int TMainForm::CurrentSection() const { return TabControl1->Tabs->currentIndex(); }
+
+int TMainForm::CurrentPlayer() const { return PlayerCombo->currentIndex(); }
+
+void TMainForm::SetModified(bool modified) {
+  modified_ = modified;
+  setWindowTitle(modified ? kModifiedCaption : kCaption);
+}
+
+void TMainForm::FormShow() {
+  set_.ResetAllSections();
+  PlayerCombo->setCurrentIndex(0);
+  TabControl1Change();
+  SetModified(false);
+}
+
+QCheckBox* TMainForm::FindCheckBox(int n) const {
+  const QString name = QString::asprintf("CheckBox%d", n);
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    if (box->objectName().compare(name, Qt::CaseInsensitive) == 0) return box;
+  }
+  return nullptr;
+}
+
+void TMainForm::FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words) {
+  const int player = CurrentPlayer();
+  const Word word = IsPlayerIndex(player) ? words[static_cast<std::size_t>(player)] : 0;
+  Word mask = 1;
+  int bottom = 24;
+  gridUpdating_ = true;
+  for (int n = 1; n <= kCheckBoxCount; ++n) {
+    const int bit = n - 1;
+    QCheckBox* box = FindCheckBox(n);
+    if (bit <= lastNamedBit && names[bit][0] != '\0') {
+      box->setText(names[bit]);
+      box->setVisible(true);
+      box->setChecked((word & mask) != 0);
+      bottom = box->geometry().bottom() + 1;
+    } else {
+      box->setText("-");
+      box->setVisible(false);
+    }
+    mask <<= 1;
+  }
+  gridUpdating_ = false;
+  // Scroll only as far as the last box that is shown.
+  checkBoxPane_->resize(checkBoxPane_->width(), bottom + 4);
+}
+
+void TMainForm::TabControl1Change() {
+  const int section = CurrentSection();
+  if (CurrentPlayer() >= 0) LbPlayer->setText("Player " + PlayerCombo->currentText());
+  const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
+  FillCheckBoxes(info.names, info.lastNamedBit, set_.SectionArray(section));
+  LbOnlySG->setVisible(section > 3);
+  sectionGroup_->actions().at(section)->setChecked(true);
+}
+
+void TMainForm::PlayerComboChange() {
+  TabControl1Change();
+  const int player = CurrentPlayer();
+  if (player >= 0) playerGroup_->actions().at(player)->setChecked(true);
+}
+
+void TMainForm::CheckBoxClick(QObject* sender) {
+  if (gridUpdating_) return;
+  const int player = CurrentPlayer();
+  if (player < 0) return;
+  auto* box = qobject_cast<QCheckBox*>(sender);
+  if (!box) return;
+  const int section = CurrentSection();
+  set_.SetBit(section, player, static_cast<Word>(TagOf(box)), box->isChecked());
+  UpdateSummary(section);
+  SetModified(true);
+}
+
+void TMainForm::SectionClick(QObject* sender) {
+  const int tag = qobject_cast<QAction*>(sender) ? TagOf(sender) : -1;
+  if (!IsSectionIndex(tag)) return;
+  {
+    const QSignalBlocker blocker(TabControl1->Tabs);
+    TabControl1->Tabs->setCurrentIndex(tag);
+  }
+  TabControl1Change();
+}
+
+void TMainForm::PlayerClick(QObject* sender) {
+  const int tag = qobject_cast<QAction*>(sender) ? TagOf(sender) : -1;
+  if (!IsPlayerIndex(tag)) return;
+  PlayerCombo->setCurrentIndex(tag);
+  PlayerComboChange();
+}
+
+void TMainForm::BtResetThisClick() {
+  set_.ResetSection(CurrentSection());
+  TabControl1Change();
+}
+
+void TMainForm::BtResetAllClick() {
+  set_.ResetAllSections();
+  TabControl1Change();
+}
+
+void TMainForm::BtClearThisClick() {
+  set_.ClearSection(CurrentSection());
+  TabControl1Change();
+  UpdateSummary(CurrentSection());
+}
+
+void TMainForm::BtClearAllClick() {
+  set_.ClearAllSections();
+  TabControl1Change();
+  UpdateSummary(-1);
+}
+
+void TMainForm::BtSetThisClick() {
+  set_.SetSection(CurrentSection());
+  TabControl1Change();
+  UpdateSummary(CurrentSection());
+}
+
+void TMainForm::BtSetAllClick() {
+  set_.SetAllSections();
+  TabControl1Change();
+  UpdateSummary(-1);
+}
+
+void TMainForm::BtDupThisClick() {
+  if (CurrentPlayer() < 0) return;
+  set_.DuplicateSection(CurrentSection(), CurrentPlayer());
+  TabControl1Change();
+  UpdateSummary(CurrentSection());
+}
+
+void TMainForm::BtDupAllClick() {
+  if (CurrentPlayer() < 0) return;
+  set_.DuplicateAllSections(CurrentPlayer());
+  TabControl1Change();
+  UpdateSummary(-1);
+}
+
+void TMainForm::Button1Click() {
+  summary_->show();
+  summary_->raise();
+  summary_->activateWindow();
+}
+
+void TMainForm::About1Click() { services_.ExecModal(*about_); }
+
+void TMainForm::Editasavedgame1Click() { services_.ExecModal(*edSaved_); }
+
+void TMainForm::OpenVSKfile1Click() { storage::OpenVskFile(*this, dialogs_, set_); }
+void TMainForm::SaveVSKfile1Click() { storage::SaveVskFile(*this, dialogs_, set_); }
+void TMainForm::Open1Click() { storage::LoadFromPud(*this, dialogs_, set_); }
+void TMainForm::SaveAs1Click() { storage::SaveToPud(*this, dialogs_, set_); }
+void TMainForm::RemoverestrictioninfofromPUD1Click() { storage::RemoveFromPud(*this, dialogs_); }
+void TMainForm::Loadfromsavedgame1Click() { storage::LoadFromSavedGame(*this, dialogs_, set_); }
+void TMainForm::Savetosavedgame1Click() { storage::SaveToSavedGame(*this, dialogs_, set_); }
+
+// exit() rather than quit(): quit() first asks every window to close, and the about box refuses.
+void TMainForm::Exit1Click() { QCoreApplication::exit(0); }
+
+bool TMainForm::RunFileDialog(storage::FileDialogSpec& dialog) { return services_.RunFileDialog(dialog, this); }
+
+void TMainForm::ShowError(const std::string& text) {
+  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(text), this);
+}
+
+void TMainForm::ShowInformation(const std::string& text) {
+  services_.ShowMessage(MessageIcon::Information, "Information", QString::fromStdString(text), this);
+}
+
+void TMainForm::Redisplay() {
+  gridUpdating_ = true;
+  TabControl1Change();
+  gridUpdating_ = false;
+}
+
+void TMainForm::MarkUnmodified() { SetModified(false); }
+
+void TMainForm::UpdateSummary(int section) { summary_->UpdateSummary(section); }
+
+}  // namespace vossik::ui

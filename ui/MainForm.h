@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "core/RestrictionSet.h"
+#include "storage/Commands.h"
+#include "ui/UiServices.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTabBar;
+
+namespace vossik::ui {
+
+class TAboutForm;
+class TEdSavedForm;
+class TVossikSummaryForm;
+
+// A tab bar over one client area that all tabs share: the controls stay, only
+// what they show changes with the tab.
+class TabControl : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TabControl(QWidget* parent);
+  QTabBar* Tabs;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* page_;
+};
+
+class TMainForm : public QMainWindow, private storage::StorageHost {
+  Q_OBJECT
+
+ public:
+  TMainForm(RestrictionSet& set, UiServices& services);
+
+  // The windows it reaches, created after it.
+  void SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary);
+
+  // Caption-visible edit state.
+  bool Modified() const { return modified_; }
+  bool GridUpdating() const { return gridUpdating_; }
+  int CurrentSection() const;
+  int CurrentPlayer() const;  // -1 before the first showing
+  storage::StorageDialogs& Dialogs() { return dialogs_; }
+
+  // Handlers, named after their control and event.
+  void FormShow();
+  void TabControl1Change();
+  void PlayerComboChange();
+  void CheckBoxClick(QObject* sender);
+  void SectionClick(QObject* sender);
+  void PlayerClick(QObject* sender);
+  void BtResetThisClick();
+  void BtResetAllClick();
+  void BtClearThisClick();
+  void BtClearAllClick();
+  void BtSetThisClick();
+  void BtSetAllClick();
+  void BtDupThisClick();
+  void BtDupAllClick();
+  void Button1Click();
+  void About1Click();
+  void Editasavedgame1Click();
+  void OpenVSKfile1Click();
+  void SaveVSKfile1Click();
+  void Open1Click();
+  void SaveAs1Click();
+  void RemoverestrictioninfofromPUD1Click();
+  void Loadfromsavedgame1Click();
+  void Savetosavedgame1Click();
+  void Exit1Click();
+
+  TabControl* TabControl1;
+  QScrollArea* CbScrollBox;
+  QLabel* LbPlayer;
+  QLabel* LbOnlySG;
+  QComboBox* PlayerCombo;
+  QPushButton *BtDupThis, *BtDupAll, *Button1;
+  QPushButton *BtResetThis, *BtResetAll, *BtClearThis, *BtClearAll, *BtSetThis, *BtSetAll;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void BuildMenu();
+  int WidenForTabs();
+  QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
+  QCheckBox* FindCheckBox(int n) const;
+  void FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words);
+  void SetModified(bool modified);
+
+  // StorageHost
+  bool RunFileDialog(storage::FileDialogSpec& dialog) override;
+  void ShowError(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
+  void Redisplay() override;
+  void MarkUnmodified() override;
+  void UpdateSummary(int section) override;
+
+  RestrictionSet& set_;
+  UiServices& services_;
+  storage::StorageDialogs dialogs_;
+  TAboutForm* about_ = nullptr;
+  TEdSavedForm* edSaved_ = nullptr;
+  TVossikSummaryForm* summary_ = nullptr;
+  QActionGroup* sectionGroup_ = nullptr;
+  QActionGroup* playerGroup_ = nullptr;
+  QWidget* checkBoxPane_ = nullptr;
+  bool gridUpdating_ = false;
+  bool modified_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace vossik::ui

@@ -1,0 +1,28 @@
+#include "ui/Program.h"
+
+#include <QApplication>
+
+namespace vossik::ui {
+
+void ConfigureApplication() {
+  QApplication::setApplicationName("Vossik");
+  // Without this Qt would append the program's name to every window's caption.
+  QApplication::setApplicationDisplayName(QString(""));
+  // The summary and the dialogs are no reason to keep running once the main window is gone.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Program::Program(UiServices& services)
+    : MainForm(std::make_unique<TMainForm>(Set, services)),
+      AboutForm(new TAboutForm(MainForm.get())),
+      EdSavedForm(new TEdSavedForm(MainForm.get())),
+      SummaryForm(new TVossikSummaryForm(Set, MainForm.get())),
+      BuiltinObjForm(new TBuiltinObjForm(MainForm.get())) {
+  CreationOrder = {MainForm.get(), AboutForm, EdSavedForm, SummaryForm, BuiltinObjForm};
+  Set.SectionReset = [summary = SummaryForm](int section) { summary->UpdateSummary(section); };
+  MainForm->SetWindows(AboutForm, EdSavedForm, SummaryForm);
+}
+
+Program::~Program() { Set.SectionReset = nullptr; }
+
+}  // namespace vossik::ui

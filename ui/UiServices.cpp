@@ -1,0 +1,60 @@
+#include "ui/UiServices.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vossik::ui {
+
+QStringList NameFilters(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    // Qt reads the patterns from the last parentheses; the description already has them.
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    filters << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
+  }
+  return filters;
+}
+
+bool QtUiServices::RunFileDialog(storage::FileDialogSpec& spec, QWidget* parent) {
+  const bool saving = spec.kind == storage::FileDialogSpec::Kind::Save;
+  QFileDialog dialog(parent, QString::fromStdString(spec.title));
+  dialog.setNameFilters(NameFilters(spec.filter));
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt).remove(0, 1));
+  if (saving && !spec.fileMustExist) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+  } else {
+    // A save into a file that must exist already (a map, a saved game) picks an
+    // existing file: an open dialog whose button says what it does.
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (saving) dialog.setLabelText(QFileDialog::Accept, QObject::tr("&Save"));
+  }
+  if (!spec.fileName.empty()) {
+    const QFileInfo last(QFile::decodeName(spec.fileName.c_str()));
+    dialog.setDirectory(last.absolutePath());
+    dialog.selectFile(last.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  spec.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+  return true;
+}
+
+void QtUiServices::ShowMessage(MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) {
+  const QMessageBox::Icon qtIcon = icon == MessageIcon::Error         ? QMessageBox::Critical
+                                   : icon == MessageIcon::Information ? QMessageBox::Information
+                                                                      : QMessageBox::Warning;
+  QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+int QtUiServices::ExecModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace vossik::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include "storage/Commands.h"
+
+class QDialog;
+class QWidget;
+
+namespace vossik::ui {
+
+enum class MessageIcon { Error, Information, Warning };
+
+// Every file dialog, message box and modal window goes through here, so that
+// tests can answer them without a person at the screen.
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+  // Shows the dialog; on OK stores the chosen name in `dialog.fileName` and returns true.
+  virtual bool RunFileDialog(storage::FileDialogSpec& dialog, QWidget* parent) = 0;
+  // A modal box with one "OK" button.
+  virtual void ShowMessage(MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) = 0;
+  // Shows the window modally and returns its result.
+  virtual int ExecModal(QDialog& dialog) = 0;
+};
+
+// The real dialogs, message boxes and modal loops.
+class QtUiServices : public UiServices {
+ public:
+  bool RunFileDialog(storage::FileDialogSpec& dialog, QWidget* parent) override;
+  void ShowMessage(MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) override;
+  int ExecModal(QDialog& dialog) override;
+};
+
+// "desc|pattern|desc|pattern" as the name filters of a Qt file dialog.
+QStringList NameFilters(const std::string& filter);
+
+}  // namespace vossik::ui
