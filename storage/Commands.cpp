@@ -1,7 +1,5 @@
 #include "storage/Commands.h"
 
-#include <exception>
-
 #include "storage/FileIO.h"
 #include "storage/PudFile.h"
 
@@ -34,10 +32,8 @@ template <typename Work>
 void Guarded(StorageHost& host, Work work) {
   try {
     work();
-  } catch (const std::bad_alloc&) {
-    host.ShowError("An error occured: Out of memory.");
-  } catch (const std::exception& e) {
-    host.ShowError(std::string("An error occured: ") + e.what());
+  } catch (...) {
+    host.ShowError("An error occured: " + CurrentFailureMessage());
   }
 }
 

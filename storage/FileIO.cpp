@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace vossik::storage {
 
@@ -98,6 +99,18 @@ std::string PlatformMessage(int err) {
 }
 
 void ThrowPlatformError(int err) { throw StorageError(PlatformMessage(err)); }
+
+std::string CurrentFailureMessage() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "Out of memory.";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "I/O error 0";
+  }
+}
 
 File File::OpenExisting(const std::string& path) {
   const int fd = Sys().open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);

@@ -19,6 +19,9 @@ class StorageError : public std::runtime_error {
 std::string PlatformMessage(int err);
 [[noreturn]] void ThrowPlatformError(int err);
 
+// Inside a catch block: the message of the failure being handled, for the error box.
+std::string CurrentFailureMessage();
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Transfers go in pieces of this size at most.

@@ -1,11 +1,112 @@
 #include "ui/BuiltinObjForm.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "savedgame/Objectives.h"
+
 namespace vossik::ui {
 
-TBuiltinObjForm::TBuiltinObjForm(QWidget* parent) : QDialog(parent) {
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(left, top, 75, 25);
+  return button;
+}
+
+}  // namespace
+
+TBuiltinObjForm::TBuiltinObjForm(UiServices& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
   setObjectName("BuiltinObjForm");
   setWindowTitle("BuiltinObjForm");
   resize(455, 247);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedWidth(92);
+  BtPrev = MakeButton(Panel1, "BtPrev", "&Previous", 8, 8);
+  BtNext = MakeButton(Panel1, "BtNext", "&Next", 8, 40);
+  Panel4 = new QWidget(Panel1);
+  Panel4->setObjectName("Panel4");
+  Panel4->setFixedHeight(66);
+  BtSelect = MakeButton(Panel4, "BtSelect", "&Select", 8, 1);
+  BtCancel = MakeButton(Panel4, "BtCancel", "&Cancel", 8, 33);
+  BtSelect->setDefault(true);
+  auto* side = new QVBoxLayout(Panel1);
+  side->setContentsMargins(0, 72, 0, 0);
+  side->addStretch();
+  side->addWidget(Panel4);
+
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName("Panel3");
+  StatusPanel = new QLabel("StatusPanel", Panel3);
+  StatusPanel->setObjectName("StatusPanel");
+  StatusPanel->setFixedHeight(25);
+  StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusPanel->setAlignment(Qt::AlignCenter);
+  Memo = new QPlainTextEdit(Panel3);
+  Memo->setObjectName("Memo");
+  Memo->setReadOnly(true);
+  Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette palette = Memo->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+  palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+  Memo->setPalette(palette);
+  auto* main = new QVBoxLayout(Panel3);
+  main->setContentsMargins(0, 0, 0, 0);
+  main->setSpacing(0);
+  main->addWidget(StatusPanel);
+  main->addWidget(Memo);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Panel3);
+  layout->addWidget(Panel1);
+
+  setTabOrder(BtPrev, BtNext);
+  setTabOrder(BtNext, BtCancel);
+  setTabOrder(BtCancel, BtSelect);
+  setTabOrder(BtSelect, Memo);
+
+  connect(BtPrev, &QPushButton::clicked, this, &TBuiltinObjForm::BtPrevClick);
+  connect(BtNext, &QPushButton::clicked, this, &TBuiltinObjForm::BtNextClick);
+  connect(BtSelect, &QPushButton::clicked, this, &TBuiltinObjForm::BtSelectClick);
+  connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TBuiltinObjForm::ShowEntry(int number) {
+  const int n = savedgame::ClampObjective(number);
+  StatusPanel->setText(QString::fromStdString(savedgame::ObjectiveStatusLine(n)));
+  QStringList lines;
+  for (const std::string& line : savedgame::ObjectiveLines(n)) lines << QString::fromStdString(line);
+  Memo->setPlainText(lines.join('\n'));
+  BtPrev->setEnabled(n > 0);
+  BtNext->setEnabled(n < savedgame::kObjectiveCount - 1);
+  CurrentObjective = n;
+}
+
+void TBuiltinObjForm::BtPrevClick() {
+  if (CurrentObjective > 0) ShowEntry(CurrentObjective - 1);
+}
+
+void TBuiltinObjForm::BtNextClick() {
+  if (CurrentObjective < savedgame::kObjectiveCount - 1) ShowEntry(CurrentObjective + 1);
+}
+
+void TBuiltinObjForm::BtSelectClick() {
+  if (savedgame::NeedsRescueCount(CurrentObjective)) {
+    services_.ShowMessage(MessageIcon::Information, "Information",
+                          "Don't forget to set the number of units to rescue.", this);
+  }
+  accept();
 }
 
 }  // namespace vossik::ui

@@ -1,10 +1,440 @@
 #include "ui/EdSavedForm.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QValidator>
+
+#include "savedgame/NumberEntry.h"
+#include "ui/BuiltinObjForm.h"
+
 namespace vossik::ui {
 
-TEdSavedForm::TEdSavedForm(QWidget* parent) : QDialog(parent) {
+namespace {
+
+using savedgame::ObjectiveKind;
+
+constexpr int kEditHeight = 24;
+constexpr int kTitleKept = 31;
+const char* const kSavFilter = "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*";
+
+// Takes at most 31 characters, each one byte of the title, from the keyboard; a
+// longer title read from a file is still shown whole.
+class TitleValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    if (input.size() > kTitleKept) return Invalid;
+    for (QChar c : input)
+      if (c.unicode() > 0xFF) return Invalid;
+    return Acceptable;
+  }
+};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width = 0) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->move(left, top);
+  label->adjustSize();
+  if (width > 0) label->resize(width, label->height());
+  return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect geometry, const char* hint = nullptr) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
+  edit->setGeometry(geometry.x(), geometry.y(), geometry.width(), kEditHeight);
+  if (hint) edit->setToolTip(hint);
+  return edit;
+}
+
+template <typename Button>
+Button* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry, const char* hint = nullptr) {
+  auto* button = new Button(text, parent);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  if (hint) button->setToolTip(hint);
+  return button;
+}
+
+QString Hex(std::uint16_t word) { return QString("$%1").arg(word, 4, 16, QChar('0')).toUpper(); }
+
+void Chain(std::initializer_list<QWidget*> order) {
+  QWidget* previous = nullptr;
+  for (QWidget* w : order) {
+    if (previous) QWidget::setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
+}  // namespace
+
+QStringList LevelItems() {
+  QStringList items{"  (none)"};
+  for (int n = 1; n <= 14; ++n) items << QString("%1 Human").arg(n, 3);
+  for (int n = 1; n <= 14; ++n) items << QString("%1 Orc").arg(n, 3);
+  for (int n = 1; n <= 12; ++n) items << QString("X%1 Human").arg(n, 2);
+  for (int n = 1; n <= 12; ++n) items << QString("X%1 Orc").arg(n, 2);
+  return items;
+}
+
+TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent) : QDialog(parent), services_(services) {
   setObjectName("EdSavedForm");
   setWindowTitle("Edit saved game");
+
+  OpenDialog1.kind = storage::FileDialogSpec::Kind::Open;
+  OpenDialog1.title = "Select saved game to load";
+  OpenDialog1.filter = kSavFilter;
+  OpenDialog1.defaultExt = ".sav";
+  OpenDialog1.fileMustExist = OpenDialog1.pathMustExist = true;
+  SaveDialog1.kind = storage::FileDialogSpec::Kind::Save;
+  SaveDialog1.title = "Save saved game as";
+  SaveDialog1.filter = kSavFilter;
+  SaveDialog1.overwritePrompt = true;
+
+  BuildControls();
+  resize(438, 466);
+}
+
+void TEdSavedForm::BuildControls() {
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setGeometry(0, 0, 438, 428);
+  ScrollBox1 = new QScrollArea;
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  // "&Save" keeps Alt+S: a second mnemonic on the same letter would only move the focus.
+  PageControl1->addTab(ScrollBox1, "Settings");
+  PageControl1->widget(0)->setObjectName("TabSheet1");
+  auto* box = new QWidget;
+  box->resize(417, 362);
+
+  MakeLabel(box, "Label9", "Title:", 8, 12);
+  EdTitle = MakeEdit(box, "EdTitle", "", {48, 8, 313, 0},
+                     "The name of the game as it appears in WarCraft's load/save dialog box");
+  EdTitle->setValidator(new TitleValidator(EdTitle));
+  MakeLabel(box, "Label1", "This level is entry", 8, 44);
+  EdMapNo = MakeEdit(box, "EdMapNo", "000", {120, 40, 41, 0},
+                     "This determines what level is loaded when this one is finished.");
+  MakeLabel(box, "Label2", "- 1000 of maindat.war", 168, 44);
+  MakeLabel(box, "Label3", "Era:", 8, 76);
+  EraCombo = new QComboBox(box);
+  EraCombo->setObjectName("EraCombo");
+  EraCombo->setGeometry(40, 72, 121, kEditHeight);
+  EraCombo->addItems({"Forest", "Winter", "Wasteland", "Swamp"});
+  EraCombo->setCurrentIndex(-1);
+  EraCombo->setToolTip("Terrain type used in game");
+  MakeLabel(box, "Label4", "(better don't touch this)", 168, 76);
+  MakeLabel(box, "Label5", "Map Song:", 8, 108);
+  EdSong = MakeEdit(box, "EdSong", "000", {80, 104, 41, 0}, "The song currently played in the game.");
+  CbCustomGame = MakeButton<QCheckBox>(box, "CbCustomGame", "Custom game", {8, 144, 129, 20},
+                                       "If checked, no other level is loaded after victory.");
+  CbFog = MakeButton<QCheckBox>(box, "CbFog", "Fog of War enabled", {160, 144, 153, 20}, "Pretty obvious, eh ?");
+
+  GroupBox1 = new QGroupBox("Objectives", box);
+  GroupBox1->setObjectName("GroupBox1");
+  GroupBox1->setGeometry(8, 168, 401, 185);
+  MakeLabel(GroupBox1, "Label6", "Same as in level", 8, 24, 113);
+  ComboLevels = new QComboBox(GroupBox1);
+  ComboLevels->setObjectName("ComboLevels");
+  ComboLevels->setGeometry(128, 20, 97, kEditHeight);
+  ComboLevels->addItems(LevelItems());
+  ComboLevels->setCurrentIndex(-1);
+  RbBuiltin = MakeButton<QRadioButton>(GroupBox1, "RbBuiltin", "Built-in", {8, 56, 105, 20},
+                                       "Select a built-in objective");
+  RbDestroyAll = MakeButton<QRadioButton>(GroupBox1, "RbDestroyAll", "Destroy all", {8, 88, 105, 20});
+  RbDestroyAll->setChecked(true);
+  RbRescue = MakeButton<QRadioButton>(GroupBox1, "RbRescue", "Rescue", {8, 120, 105, 20}, "A custom rescue objective");
+  RbManual = MakeButton<QRadioButton>(GroupBox1, "RbManual", "Set manually", {8, 152, 105, 20},
+                                      "Set the objective data manually");
+
+  PanelBuildIn = new QWidget(GroupBox1);
+  PanelBuildIn->setObjectName("PanelBuildIn");
+  PanelBuildIn->setGeometry(128, 52, 241, 26);
+  BtBuiltin = MakeButton<QPushButton>(PanelBuildIn, "BtBuiltin", "Select...", {0, 0, 161, 25},
+                                      "Select a built-in objective");
+  MakeLabel(PanelBuildIn, "Label11", "#", 176, 4);
+  EdNumBuiltin = MakeEdit(PanelBuildIn, "EdNumBuiltin", "0", {192, 0, 41, 0},
+                          "Some built-in objectives require to set a number of units to rescue");
+
+  PanelRescue = new QWidget(GroupBox1);
+  PanelRescue->setObjectName("PanelRescue");
+  PanelRescue->setGeometry(128, 116, 265, 26);
+  EdNumRescue = MakeEdit(PanelRescue, "EdNumRescue", "0", {0, 1, 57, 0}, "Number of units to rescue");
+  RbRescueUnits = MakeButton<QRadioButton>(PanelRescue, "RbRescueUnits", "Units", {64, 3, 57, 20}, "any units");
+  RbRescueUnits->setChecked(true);
+  RbRescueNPCs = MakeButton<QRadioButton>(
+      PanelRescue, "RbRescueNPCs", "Units with hero flag", {128, 3, 137, 20},
+      "The units to rescue must have the hero-flag set. By default only non-expansion NPCs have that.");
+
+  PanelManual = new QWidget(GroupBox1);
+  PanelManual->setObjectName("PanelManual");
+  PanelManual->setGeometry(128, 148, 265, 26);
+  MakeLabel(PanelManual, "Label7", "Cnd", 0, 5);
+  EdVicCondition = MakeEdit(PanelManual, "EdVicCondition", "$0100", {32, 1, 49, 0});
+  MakeLabel(PanelManual, "Label8", "Rsc", 88, 5);
+  EdVicRescue = MakeEdit(PanelManual, "EdVicRescue", "$0000", {120, 1, 49, 0});
+  MakeLabel(PanelManual, "Label10", "Reg", 176, 5);
+  EdVicRegion = MakeEdit(PanelManual, "EdVicRegion", "$0000", {208, 1, 49, 0});
+  ScrollBox1->setWidget(box);
+
+  // Screen readers name each box by its label.
+  const std::pair<const char*, QWidget*> buddies[] = {
+      {"Label9", EdTitle},     {"Label1", EdMapNo},        {"Label3", EraCombo},    {"Label5", EdSong},
+      {"Label6", ComboLevels}, {"Label11", EdNumBuiltin},  {"Label7", EdVicCondition},
+      {"Label8", EdVicRescue}, {"Label10", EdVicRegion},
+  };
+  for (const auto& [label, buddy] : buddies) findChild<QLabel*>(label)->setBuddy(buddy);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(0, 428, 438, 38);
+  BtLoad = MakeButton<QPushButton>(Panel1, "BtLoad", "&Load", {8, 8, 75, 25});
+  BtSave = MakeButton<QPushButton>(Panel1, "BtSave", "&Save", {96, 8, 75, 25});
+  BtSave->setEnabled(false);
+  BtExit = MakeButton<QPushButton>(Panel1, "BtExit", "E&xit", {296, 8, 75, 25});
+  // No button takes Enter: it would load or save from inside a box.
+  for (QPushButton* b : {BtLoad, BtSave, BtExit, BtBuiltin}) b->setAutoDefault(false);
+
+  Chain({EdMapNo, EraCombo, EdSong, CbCustomGame, CbFog, EdTitle, RbBuiltin, RbDestroyAll, ComboLevels, RbRescue,
+         RbManual, RbRescueUnits, EdNumRescue, RbRescueNPCs, EdNumBuiltin, BtBuiltin, EdVicCondition, EdVicRescue,
+         EdVicRegion, BtLoad, BtSave, BtExit});
+
+  for (QLineEdit* edit : {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue,
+                          EdVicRegion}) {
+    edit->installEventFilter(this);
+  }
+  connect(BtLoad, &QPushButton::clicked, this, &TEdSavedForm::BtLoadClick);
+  connect(BtSave, &QPushButton::clicked, this, &TEdSavedForm::BtSaveClick);
+  connect(BtExit, &QPushButton::clicked, this, &TEdSavedForm::BtExitClick);
+  connect(BtBuiltin, &QPushButton::clicked, this, &TEdSavedForm::BtBuiltinClick);
+  connect(EraCombo, &QComboBox::activated, this, &TEdSavedForm::EraComboChange);
+  connect(ComboLevels, &QComboBox::activated, this, &TEdSavedForm::ComboLevelsChange);
+  // The flags are written only when the user changes them, never by a refill.
+  connect(CbCustomGame, &QCheckBox::clicked, this, &TEdSavedForm::CbCustomGameClick);
+  connect(CbFog, &QCheckBox::clicked, this, &TEdSavedForm::CbFogClick);
+  // A radio button's handler runs when it becomes selected, by the user or by code.
+  const std::pair<QRadioButton*, void (TEdSavedForm::*)()> radios[] = {
+      {RbBuiltin, &TEdSavedForm::RbBuiltinClick},         {RbDestroyAll, &TEdSavedForm::RbDestroyAllClick},
+      {RbRescue, &TEdSavedForm::RbRescueClick},           {RbManual, &TEdSavedForm::RbManualClick},
+      {RbRescueUnits, &TEdSavedForm::RbRescueUnitsorNPCsClick},
+      {RbRescueNPCs, &TEdSavedForm::RbRescueUnitsorNPCsClick},
+  };
+  for (const auto& [radio, handler] : radios) {
+    connect(radio, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
+      if (on) (this->*handler)();
+    });
+  }
+}
+
+void TEdSavedForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Let the window appear before the open dialog comes up over it.
+  if (!event->spontaneous()) QTimer::singleShot(0, this, &TEdSavedForm::FormShow);
+}
+
+bool TEdSavedForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    auto* box = static_cast<QLineEdit*>(watched);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // Switching to another window is no exit from the box; only what the user
+    // typed is committed, so tabbing through the window changes nothing.
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && box->isModified()) {
+      CommitBox(box);
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TEdSavedForm::CommitBox(QLineEdit* box) {
+  if (box == EdTitle) return EdTitleExit();
+  if (box == EdMapNo || box == EdSong) return EdWordExit(box);
+  if (box == EdNumBuiltin || box == EdNumRescue) return EdNumExit(box);
+  return EdVicExit(box);
+}
+
+void TEdSavedForm::InvalidEntry(QLineEdit* box, const QString& text) {
+  services_.ShowMessage(MessageIcon::Error, "Error", text, this);
+  // The box keeps what was typed; the focus goes back once the message box is gone.
+  QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+}
+
+void TEdSavedForm::FormShow() {
+  fileLoaded_ = false;
+  BtLoadClick();
+  if (!fileLoaded_) {
+    services_.ShowMessage(MessageIcon::Warning, "Warning", "No save file loaded. The editor may behave strangely.",
+                          this);
+    ComboLevels->setCurrentIndex(0);
+  }
+}
+
+void TEdSavedForm::BtLoadClick() {
+  if (!services_.RunFileDialog(OpenDialog1, this)) return;
+  try {
+    image_.Load(OpenDialog1.fileName);
+  } catch (...) {
+    services_.ShowMessage(MessageIcon::Error, "Error",
+                          QString::fromStdString("An error occured: " + storage::CurrentFailureMessage()), this);
+    return;
+  }
+  SaveDialog1.fileName = OpenDialog1.fileName;
+  FillControls();
+  fileLoaded_ = true;
+  BtSave->setEnabled(true);
+}
+
+void TEdSavedForm::FillControls() {
+  EdTitle->setText(QString::fromLatin1(image_.Title()));
+  EdMapNo->setText(QString::number(image_.MapNo()));
+  EraCombo->setCurrentIndex(image_.Era() <= 3 ? image_.Era() : -1);
+  EdSong->setText(QString::number(image_.Song()));
+  CbCustomGame->setChecked(image_.CustomGame());
+  CbFog->setChecked(image_.Fog());
+  UpdateObjectiveControls(true);
+}
+
+void TEdSavedForm::BtSaveClick() {
+  // Started from the keyboard, the command finds the focus still in a box.
+  auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (box && box->window() == this && box->isModified() && !CommitBox(box)) return;
+  if (!services_.RunFileDialog(SaveDialog1, this)) return;
+  try {
+    image_.Save(SaveDialog1.fileName);
+  } catch (...) {
+    services_.ShowMessage(MessageIcon::Error, "Error",
+                          QString::fromStdString("An error occured: " + storage::CurrentFailureMessage()), this);
+  }
+}
+
+void TEdSavedForm::BtExitClick() { reject(); }
+
+bool TEdSavedForm::EdTitleExit() {
+  image_.SetTitle(EdTitle->text().toLatin1().toStdString());
+  EdTitle->setModified(false);
+  return true;
+}
+
+bool TEdSavedForm::EdWordExit(QLineEdit* box) {
+  const auto value = savedgame::ParseNumber(box->text().toStdString(), 0xFFFF);
+  if (!value) {
+    InvalidEntry(box, "\"" + box->text() + "\" is not a valid word value (0-65535).");
+    return false;
+  }
+  if (box == EdMapNo) image_.SetMapNo(static_cast<std::uint16_t>(*value));
+  else image_.SetSong(static_cast<std::uint16_t>(*value));
+  box->setModified(false);
+  return true;
+}
+
+void TEdSavedForm::EraComboChange() {
+  if (EraCombo->currentIndex() >= 0) image_.SetEra(static_cast<std::uint16_t>(EraCombo->currentIndex()));
+}
+
+void TEdSavedForm::CbCustomGameClick() { image_.SetCustomGame(CbCustomGame->isChecked()); }
+
+void TEdSavedForm::CbFogClick() { image_.SetFog(CbFog->isChecked()); }
+
+void TEdSavedForm::ComboLevelsChange() {
+  if (objectiveUpdating_) return;
+  const int level = ComboLevels->currentIndex();
+  if (level < 1) return;
+  image_.SetVictory(savedgame::LevelObjectives[static_cast<std::size_t>(level)]);
+  UpdateObjectiveControls(true);
+}
+
+void TEdSavedForm::RbBuiltinClick() {
+  if (objectiveUpdating_ || !RbBuiltin->isChecked()) return;
+  image_.SetVicCondition(image_.VicCondition() & 0x00FF);
+  UpdateObjectiveControls(true);
+}
+
+void TEdSavedForm::BtBuiltinClick() {
+  browser_->ShowEntry(image_.VicCondition() & 0xFF);
+  if (services_.ExecModal(*browser_) != QDialog::Accepted) return;
+  image_.SetVicCondition(static_cast<std::uint16_t>(browser_->CurrentObjective));
+  UpdateObjectiveControls(true);
+}
+
+bool TEdSavedForm::EdNumExit(QLineEdit* box) {
+  if (objectiveUpdating_) return true;
+  const auto value = savedgame::ParseNumber(box->text().toStdString(), 255);
+  if (!value) {
+    InvalidEntry(box, "Invalid value (0-255).");
+    return false;
+  }
+  image_.SetVicRescue(static_cast<std::uint16_t>(*value));
+  if (box == EdNumRescue) {
+    image_.SetVicCondition(savedgame::kRescue);
+    if (RbRescueNPCs->isChecked()) image_.SetVicRescue(image_.VicRescue() | savedgame::RescueHeroFlag);
+  }
+  UpdateObjectiveControls(true);
+  return true;
+}
+
+void TEdSavedForm::RbDestroyAllClick() {
+  // A refill that selects "Destroy all" must not rewrite the words it shows.
+  if (objectiveUpdating_) return;
+  image_.SetVictory({savedgame::kDestroyAll, 0, 0});
+  UpdateObjectiveControls(false);
+}
+
+void TEdSavedForm::RbRescueClick() {
+  if (!objectiveUpdating_) EdNumExit(EdNumRescue);
+}
+
+void TEdSavedForm::RbRescueUnitsorNPCsClick() {
+  if (!objectiveUpdating_) EdNumExit(EdNumRescue);
+}
+
+void TEdSavedForm::RbManualClick() {}
+
+bool TEdSavedForm::EdVicExit(QLineEdit* box) {
+  if (objectiveUpdating_) return true;
+  const auto value = savedgame::ParseNumber(box->text().toStdString(), 0xFFFF);
+  if (!value) {
+    InvalidEntry(box, "Invalid value (0-$FFFF).");
+    return false;
+  }
+  const auto word = static_cast<std::uint16_t>(*value);
+  if (box == EdVicCondition) image_.SetVicCondition(word);
+  else if (box == EdVicRescue) image_.SetVicRescue(word);
+  else image_.SetVicRegion(word);
+  UpdateObjectiveControls(false);
+  return true;
+}
+
+void TEdSavedForm::UpdateObjectiveControls(bool setRadio) {
+  objectiveUpdating_ = true;
+  const savedgame::Triple victory = image_.Victory();
+  ComboLevels->setCurrentIndex(savedgame::LevelLookup(ComboLevels->currentIndex(), victory));
+  const QString count = QString::number(victory.rescue & 0xFF);
+  EdNumBuiltin->setText(count);
+  EdNumRescue->setText(count);
+  EdVicCondition->setText(Hex(victory.condition));
+  EdVicRescue->setText(Hex(victory.rescue));
+  EdVicRegion->setText(Hex(victory.region));
+  ((victory.rescue & savedgame::RescueHeroFlag) ? RbRescueNPCs : RbRescueUnits)->setChecked(true);
+  const ObjectiveKind kind = savedgame::KindOf(victory.condition);
+  BtBuiltin->setText(kind == ObjectiveKind::Builtin ? QString("Builtin #%1 ...").arg(victory.condition)
+                                                    : QString("Select..."));
+  if (setRadio) {
+    QRadioButton* radio = kind == ObjectiveKind::Builtin      ? RbBuiltin
+                          : kind == ObjectiveKind::DestroyAll ? RbDestroyAll
+                          : kind == ObjectiveKind::Rescue     ? RbRescue
+                                                              : RbManual;
+    radio->setChecked(true);
+  }
+  objectiveUpdating_ = false;
 }
 
 }  // namespace vossik::ui

@@ -2,14 +2,91 @@
 
 #include <QDialog>
 
+#include "savedgame/SavedGame.h"
+#include "storage/Commands.h"
+#include "ui/UiServices.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabWidget;
+
 namespace vossik::ui {
 
-// The saved-game editor.
+class TBuiltinObjForm;
+
+// Edits the header and victory condition of one saved game, held as a whole image.
 class TEdSavedForm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TEdSavedForm(QWidget* parent);
+  TEdSavedForm(UiServices& services, QWidget* parent);
+  void SetBrowser(TBuiltinObjForm* browser) { browser_ = browser; }
+
+  const savedgame::SavedGameImage& Image() const { return image_; }
+  bool FileLoaded() const { return fileLoaded_; }
+  bool ObjectiveUpdating() const { return objectiveUpdating_; }
+  storage::FileDialogSpec OpenDialog1, SaveDialog1;
+
+  void FormShow();
+  void BtLoadClick();
+  void BtSaveClick();
+  void BtExitClick();
+  bool EdTitleExit();
+  bool EdWordExit(QLineEdit* box);
+  void EraComboChange();
+  void CbCustomGameClick();
+  void CbFogClick();
+  void ComboLevelsChange();
+  void RbBuiltinClick();
+  void BtBuiltinClick();
+  bool EdNumExit(QLineEdit* box);
+  void RbDestroyAllClick();
+  void RbRescueClick();
+  void RbRescueUnitsorNPCsClick();
+  void RbManualClick();
+  bool EdVicExit(QLineEdit* box);
+  void UpdateObjectiveControls(bool setRadio);
+
+  QWidget* Panel1;
+  QPushButton *BtLoad, *BtSave, *BtExit;
+  QTabWidget* PageControl1;
+  QScrollArea* ScrollBox1;
+  QLineEdit *EdTitle, *EdMapNo, *EdSong;
+  QComboBox* EraCombo;
+  QCheckBox *CbCustomGame, *CbFog;
+  QGroupBox* GroupBox1;
+  QComboBox* ComboLevels;
+  QRadioButton *RbBuiltin, *RbDestroyAll, *RbRescue, *RbManual;
+  QWidget *PanelBuildIn, *PanelRescue, *PanelManual;
+  QPushButton* BtBuiltin;
+  QLineEdit *EdNumBuiltin, *EdNumRescue;
+  QRadioButton *RbRescueUnits, *RbRescueNPCs;
+  QLineEdit *EdVicCondition, *EdVicRescue, *EdVicRegion;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FillControls();
+  // Runs the exit handler of one of the edit boxes; false for an invalid entry.
+  bool CommitBox(QLineEdit* box);
+  void InvalidEntry(QLineEdit* box, const QString& text);
+
+  UiServices& services_;
+  TBuiltinObjForm* browser_ = nullptr;
+  savedgame::SavedGameImage image_;
+  bool fileLoaded_ = false;
+  bool objectiveUpdating_ = false;
 };
+
+// The 53 items of the level list: "  (none)", then "  1 Human" ... "X12 Orc".
+QStringList LevelItems();
 
 }  // namespace vossik::ui

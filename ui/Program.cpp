@@ -15,12 +15,13 @@ void ConfigureApplication() {
 Program::Program(UiServices& services)
     : MainForm(std::make_unique<TMainForm>(Set, services)),
       AboutForm(new TAboutForm(MainForm.get())),
-      EdSavedForm(new TEdSavedForm(MainForm.get())),
+      EdSavedForm(new TEdSavedForm(services, MainForm.get())),
       SummaryForm(new TVossikSummaryForm(Set, MainForm.get())),
-      BuiltinObjForm(new TBuiltinObjForm(MainForm.get())) {
+      BuiltinObjForm(new TBuiltinObjForm(services, EdSavedForm)) {
   CreationOrder = {MainForm.get(), AboutForm, EdSavedForm, SummaryForm, BuiltinObjForm};
   Set.SectionReset = [summary = SummaryForm](int section) { summary->UpdateSummary(section); };
   MainForm->SetWindows(AboutForm, EdSavedForm, SummaryForm);
+  EdSavedForm->SetBrowser(BuiltinObjForm);
 }
 
 Program::~Program() { Set.SectionReset = nullptr; }
