@@ -290,6 +290,7 @@ TEST_F(MainWindow, AboutBoxClosesOnlyThroughBack) {
 
 TEST_F(MainWindow, EditASavedGameOpensTheEditorModallyAndLeavesTheSet) {
   const Block before = program->Set.ToBlock();
+  ui.fileAnswers = {std::nullopt};
   Pick("Editasavedgame1");
   ASSERT_EQ(ui.modalsShown.size(), 1u);
   EXPECT_EQ(ui.modalsShown[0], program->EdSavedForm);
