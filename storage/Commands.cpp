@@ -1,5 +1,7 @@
 #include "storage/Commands.h"
 
+#include <algorithm>
+
 #include "storage/FileIO.h"
 #include "storage/PudFile.h"
 
@@ -99,9 +101,12 @@ Block ReadSavedGameBlock(const std::string& path) {
 void WriteSavedGameBlock(const std::string& path, const Block& block) {
   File file = File::OpenExisting(path);
   if (file.Size() < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
-  file.Seek(kSavedGameBlockOffset);
-  file.Write(block.data(), block.size());
+  // The whole game goes through the safe rewrite: even a block written in place
+  // can fail half-way and leave a game that is neither the old nor the new one.
+  Bytes game = file.ReadAll();
   file.Close();
+  std::copy(block.begin(), block.end(), game.begin() + static_cast<std::ptrdiff_t>(kSavedGameBlockOffset));
+  RewriteFile(path, game);
 }
 
 void WriteRestrictionsIntoPud(const std::string& path, const Block& block) {

@@ -148,12 +148,13 @@ void TMainForm::BuildControls() {
   LbOnlySG->setStyleSheet("color: red");
   LbOnlySG->hide();
 
-  MakeLabel(TabControl1, "Label4", "Player", {256, 60, 57, 16}, Qt::AlignRight);
+  QLabel* playerLabel = MakeLabel(TabControl1, "Label4", "Player", {256, 60, 57, 16}, Qt::AlignRight);
   PlayerCombo = new QComboBox(TabControl1);
   PlayerCombo->setObjectName("PlayerCombo");
   PlayerCombo->setGeometry(320, 56, 129, 24);
   for (const char* name : kPlayerNames) PlayerCombo->addItem(name);
   PlayerCombo->setCurrentIndex(-1);
+  playerLabel->setBuddy(PlayerCombo);  // so that a screen reader names the list
   connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
 
   MakeLabel(TabControl1, "Label5", "Duplicate current player's settings", {256, 88, 249, 25}, Qt::AlignHCenter);

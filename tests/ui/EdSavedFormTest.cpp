@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "storage/FaultInjection.h"
 #include "storage/TestFiles.h"
 #include "ui/BuiltinObjForm.h"
 #include "ui/ProgramFixture.h"
@@ -407,6 +408,48 @@ TEST_F(Editor, ExitClosesWithoutSaving) {
   Click(ed->BtExit);
   EXPECT_FALSE(ed->isVisible());
   EXPECT_EQ(ReadBytes(path), Game{}.ToBytes());
+}
+
+}  // namespace
+}  // namespace vossik::test
+
+namespace vossik::test {
+namespace {
+
+TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
+  Game game;
+  const std::string path = Write(game);
+  Open(path);
+  Type(ed->EdSong, "99");
+  Leave(ed->EdSong);
+  Bytes edited = game.ToBytes();
+  edited[774] = 99;
+  edited[775] = 0;
+
+  FaultInjector injector;
+  ui.fileAnswers.push_back(dir.File("clean.sav"));
+  Click(ed->BtSave);
+  ASSERT_EQ(ReadBytes(dir.File("clean.sav")), edited);
+  const std::vector<Fault> faults = injector.AllFaults();
+  int changed = 0;
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth));
+    WriteBytes(path, game.ToBytes());
+    ui.messages.clear();
+    injector.Arm(fault);
+    ui.fileAnswers.push_back(path);
+    Click(ed->BtSave);
+    injector.Disarm();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromStdString("An error occured: " + FaultInjector::MessageFor(fault)));
+    changed += ReadBytes(path) != game.ToBytes();
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"clean.sav", "game.sav"}));
+  }
+  EXPECT_EQ(changed, 0);
+  ui.fileAnswers.push_back(path);
+  Click(ed->BtSave);
+  EXPECT_EQ(ReadBytes(path), edited);
+  std::printf("[ fault    ] editor save: %zu injected failures, %d left the file changed\n", faults.size(), changed);
 }
 
 }  // namespace
