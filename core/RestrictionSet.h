@@ -51,8 +51,8 @@ class RestrictionSet {
 
   SlotArray& SectionArray(int section);
   const SlotArray& SectionArray(int section) const;
-  SlotArray& Array(ArrayId id) { return arrays_[static_cast<int>(id)]; }
-  const SlotArray& Array(ArrayId id) const { return arrays_[static_cast<int>(id)]; }
+  SlotArray& Array(ArrayId id) { return arrays_[static_cast<std::size_t>(id)]; }
+  const SlotArray& Array(ArrayId id) const { return arrays_[static_cast<std::size_t>(id)]; }
 
   void SetBit(int section, int player, Word mask, bool on);
 

@@ -100,11 +100,17 @@ const Fault* FaultInjector::Hit(Call call) {
   return nullptr;
 }
 
-std::vector<Fault> FaultInjector::AllFaults() const {
+std::vector<Fault> FaultInjector::AllFaults(bool rotateWriteErrors) const {
+  constexpr std::array<int, 4> kErrors = {ENOSPC, EIO, EACCES, EROFS};
   std::vector<Fault> faults;
   for (Call call : kAllCalls) {
     for (int n = 1; n <= Count(call); ++n) {
-      for (int err : {ENOSPC, EIO, EACCES, EROFS}) faults.push_back({call, n, err, false});
+      if (call == Call::Write && rotateWriteErrors) {
+        const auto turn = static_cast<std::size_t>(n) % (kErrors.size() + 1);
+        faults.push_back(turn == kErrors.size() ? Fault{call, n, 0, true} : Fault{call, n, kErrors[turn], false});
+        continue;
+      }
+      for (int err : kErrors) faults.push_back({call, n, err, false});
       if (call == Call::Write) faults.push_back({call, n, 0, true});
     }
   }

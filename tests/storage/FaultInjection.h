@@ -32,8 +32,10 @@ class FaultInjector {
   int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
   void ResetCounts() { counts_ = {}; }
 
-  // Every fault worth trying for a command whose clean run made these calls.
-  std::vector<Fault> AllFaults() const;
+  // Every fault worth trying for a command whose clean run made these calls: each
+  // call failing with each errno, and each write putting half its piece. With
+  // `rotateWriteErrors`, the writes of a long file take the errnos in turn instead.
+  std::vector<Fault> AllFaults(bool rotateWriteErrors = false) const;
 
   // The message the user must see for `fault`.
   static std::string MessageFor(const Fault& fault);

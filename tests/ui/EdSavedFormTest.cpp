@@ -430,7 +430,8 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
   ui.fileAnswers.push_back(dir.File("clean.sav"));
   Click(ed->BtSave);
   ASSERT_EQ(ReadBytes(dir.File("clean.sav")), edited);
-  const std::vector<Fault> faults = injector.AllFaults();
+  // A whole game is 375 pieces: each write fails once, the errnos taken in turn.
+  const std::vector<Fault> faults = injector.AllFaults(true);
   int changed = 0;
   for (const Fault& fault : faults) {
     SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth));
