@@ -5,11 +5,13 @@
 #   ./dev.sh check        the tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 #                         a bounded run of every fuzz target, and the real-map check
 #   ./dev.sh fuzz [RUNS]  a long fuzz run: RUNS inputs a target (10,000,000 by default)
+#   ./dev.sh package      build the Debian package, validate it, install it, start it, remove it
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ make cmake qt6-base-dev libgtest-dev fonts-dejavu-core)
 fuzz_packages=(clang libclang-rt-14-dev)
+package_packages=(dpkg-dev file desktop-file-utils appstream lintian)
 
 install_missing() {
   local missing=()
@@ -86,8 +88,42 @@ case "${1:-}" in
     runs=${2:-10000000}
     fuzz_runs "$runs" "$runs" $((runs / 100))
     ;;
+  package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    build
+    desktop-file-validate packaging/vossik.desktop
+    appstreamcli validate --no-net build/packaging/io.github.vossik.Vossik.metainfo.xml
+    (cd build && rm -f vossik_*.deb && cpack -G DEB >/dev/null)
+    deb=$(ls build/vossik_*.deb)
+    contents=$(dpkg-deb -c "$deb")
+    for f in usr/bin/vossik usr/share/applications/vossik.desktop usr/share/icons/hicolor/scalable/apps/vossik.svg \
+             usr/share/icons/hicolor/48x48/apps/vossik.png usr/share/metainfo/io.github.vossik.Vossik.metainfo.xml \
+             usr/share/mime/packages/vossik.xml usr/share/doc/vossik/copyright usr/share/man/man1/vossik.1.gz; do
+      grep -q " \./$f\$" <<<"$contents" || { echo "$deb lacks $f"; exit 1; }
+    done
+    lintian --fail-on error "$deb"
+    echo "$deb: contents and lintian fine"
+    if dpkg-query -W -f='${Status}' vossik 2>/dev/null | grep -q "install ok installed"; then
+      echo "Vossik is installed on this machine already: the install test is skipped."
+      exit 0
+    fi
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}')
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" >/dev/null
+    test -f /usr/share/applications/vossik.desktop
+    # Started without a display, it must still be running when told to stop.
+    status=0
+    QT_QPA_PLATFORM=offscreen timeout 5 vossik >/dev/null 2>&1 || status=$?
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove --purge -y -qq vossik >/dev/null
+    [ "$status" -eq 124 ] || { echo "the installed vossik did not start (exit $status)"; exit 1; }
+    for f in $files; do
+      [ ! -e "$f" ] || { echo "left behind after removal: $f"; exit 1; }
+    done
+    echo "$deb installs, starts and removes cleanly"
+    ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package" >&2
     exit 2
     ;;
 esac
