@@ -20,16 +20,16 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-bool QtUiServices::RunFileDialog(storage::FileDialogSpec& spec, QWidget* parent) {
-  const bool saving = spec.kind == storage::FileDialogSpec::Kind::Save;
-  QFileDialog dialog(parent, QString::fromStdString(spec.title));
-  dialog.setNameFilters(NameFilters(spec.filter));
+bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* parent) {
+  const bool saving = wanted.kind == storage::FileDialogSpec::Kind::Save;
+  QFileDialog dialog(parent, QString::fromStdString(wanted.title));
+  dialog.setNameFilters(NameFilters(wanted.filter));
   dialog.setOption(QFileDialog::ReadOnly, false);
-  if (!spec.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt).remove(0, 1));
-  if (saving && !spec.fileMustExist) {
+  if (!wanted.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(wanted.defaultExt).remove(0, 1));
+  if (saving && !wanted.fileMustExist) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !wanted.overwritePrompt);
   } else {
     // A save into a file that must exist already (a map, a saved game) picks an
     // existing file: an open dialog whose button says what it does.
@@ -37,13 +37,13 @@ bool QtUiServices::RunFileDialog(storage::FileDialogSpec& spec, QWidget* parent)
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (saving) dialog.setLabelText(QFileDialog::Accept, QObject::tr("&Save"));
   }
-  if (!spec.fileName.empty()) {
-    const QFileInfo last(QFile::decodeName(spec.fileName.c_str()));
+  if (!wanted.fileName.empty()) {
+    const QFileInfo last(QFile::decodeName(wanted.fileName.c_str()));
     dialog.setDirectory(last.absolutePath());
     dialog.selectFile(last.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  spec.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+  wanted.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
   return true;
 }
 
