@@ -35,7 +35,7 @@ void Guarded(StorageHost& host, Work work) {
   try {
     work();
   } catch (...) {
-    host.ShowError("An error occured: " + CurrentFailureMessage());
+    host.ShowError(CurrentFailureText());
   }
 }
 

@@ -100,6 +100,9 @@ std::string PlatformMessage(int err) {
 
 void ThrowPlatformError(int err) { throw StorageError(PlatformMessage(err)); }
 
+// "occured" is spelled as users of the program have always seen it.
+std::string CurrentFailureText() { return "An error occured: " + CurrentFailureMessage(); }
+
 std::string CurrentFailureMessage() {
   try {
     throw;

@@ -19,8 +19,10 @@ class StorageError : public std::runtime_error {
 std::string PlatformMessage(int err);
 [[noreturn]] void ThrowPlatformError(int err);
 
-// Inside a catch block: the message of the failure being handled, for the error box.
+// Inside a catch block: the message of the failure being handled, and the whole
+// text of the error box that reports it.
 std::string CurrentFailureMessage();
+std::string CurrentFailureText();
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -268,6 +268,10 @@ void TEdSavedForm::InvalidEntry(QLineEdit* box, const QString& text) {
   QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
 }
 
+void TEdSavedForm::ShowFailure() {
+  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(storage::CurrentFailureText()), this);
+}
+
 void TEdSavedForm::FormShow() {
   fileLoaded_ = false;
   BtLoadClick();
@@ -283,8 +287,7 @@ void TEdSavedForm::BtLoadClick() {
   try {
     image_.Load(OpenDialog1.fileName);
   } catch (...) {
-    services_.ShowMessage(MessageIcon::Error, "Error",
-                          QString::fromStdString("An error occured: " + storage::CurrentFailureMessage()), this);
+    ShowFailure();
     return;
   }
   SaveDialog1.fileName = OpenDialog1.fileName;
@@ -311,8 +314,7 @@ void TEdSavedForm::BtSaveClick() {
   try {
     image_.Save(SaveDialog1.fileName);
   } catch (...) {
-    services_.ShowMessage(MessageIcon::Error, "Error",
-                          QString::fromStdString("An error occured: " + storage::CurrentFailureMessage()), this);
+    ShowFailure();
   }
 }
 

@@ -78,6 +78,8 @@ class TEdSavedForm : public QDialog {
   // Runs the exit handler of one of the edit boxes; false for an invalid entry.
   bool CommitBox(QLineEdit* box);
   void InvalidEntry(QLineEdit* box, const QString& text);
+  // Inside a catch block: the error box for the failed load or save.
+  void ShowFailure();
 
   UiServices& services_;
   TBuiltinObjForm* browser_ = nullptr;
