@@ -29,13 +29,15 @@ FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const ch
   return d;
 }
 
-// Runs the file work and turns any failure into the error box.
+// Runs the file work and turns any failure into the error box; true when it succeeded.
 template <typename Work>
-void Guarded(StorageHost& host, Work work) {
+bool Guarded(StorageHost& host, Work work) {
   try {
     work();
+    return true;
   } catch (...) {
     host.ShowError(CurrentFailureText());
+    return false;
   }
 }
 
@@ -58,8 +60,9 @@ void RunLoad(StorageHost& host, FileDialogSpec& dialog, FileDialogSpec& saveDial
 template <typename Write>
 void RunSave(StorageHost& host, FileDialogSpec& dialog, Write write) {
   if (!host.RunFileDialog(dialog)) return;
-  Guarded(host, [&] { write(dialog.fileName); });
-  host.MarkUnmodified();
+  // Only a save that wrote its file may drop the mark: after a failure the edits
+  // are still unsaved, and the caption must keep saying so.
+  if (Guarded(host, [&] { write(dialog.fileName); })) host.MarkUnmodified();
 }
 
 }  // namespace

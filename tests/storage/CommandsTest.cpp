@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "storage/PudFile.h"
@@ -146,10 +148,42 @@ TEST_F(StorageCommands, VskOfWrongSizeLeavesDefaultsAndTheSaveName) {
     for (Word w : set.SectionArray(s)) EXPECT_EQ(w, 0u);
 }
 
-TEST_F(StorageCommands, FailedSaveStillClearsTheMark) {
+// A failed save must not look like a successful one: the caption keeps its mark.
+TEST_F(StorageCommands, FailedSaveKeepsTheMark) {
   host.answers = {dir.File("no-such-folder/set.vsk")};
   SaveVskFile(host, dialogs, set);
-  EXPECT_EQ(Log(), (Lines{"error:An error occured: File not found", "caption"}));
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: File not found"}));
+}
+
+TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
+  const std::string folder = dir.File("folder.pud");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string longName = dir.File(std::string(300, 'n') + ".vsk");
+  const Bytes map = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)});
+  WriteBytes(dir.File("map.pud"), map);
+  struct Case {
+    std::function<void()> command;
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&] { LoadFromPud(host, dialogs, set); }, folder, "I/O error 21"},
+      {[&] { SaveToPud(host, dialogs, set); }, folder, "I/O error 21"},
+      {[&] { SaveVskFile(host, dialogs, set); }, folder, "I/O error 21"},
+      {[&] { OpenVskFile(host, dialogs, set); }, dir.File("removed-after-the-dialog.vsk"), "File not found"},
+      {[&] { SaveToSavedGame(host, dialogs, set); }, dir.File("gone.sav"), "File not found"},
+      {[&] { SaveVskFile(host, dialogs, set); }, longName, "Invalid filename"},
+      {[&] { SaveVskFile(host, dialogs, set); }, "/dev/full", "Disk full"},
+  };
+  for (const Case& c : cases) {
+    host.answers = {c.path};
+    c.command();
+    const Lines log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "error:An error occured: " + c.message), 1) << c.path;
+  }
+  EXPECT_EQ(ReadBytes(dir.File("map.pud")), map);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.pud", "map.pud"}));
 }
 
 TEST_F(StorageCommands, LoadFromPudHandsTheNameOnOnlyWhenRead) {
@@ -207,13 +241,13 @@ TEST_F(StorageCommands, SaveToPudRefusesAFileWithoutSideAndKeepsIt) {
   WriteBytes(map, original);
   host.answers = {map};
   SaveToPud(host, dialogs, set);
-  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file.", "caption"}));
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file."}));
   EXPECT_EQ(ReadBytes(map), original);
 
   WriteBytes(dir.File("empty.pud"), {});
   host.answers = {dir.File("empty.pud"), dir.File("empty.pud")};
   SaveToPud(host, dialogs, set);
-  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file.", "caption"}));
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid PUD file."}));
   RemoveFromPud(host, dialogs);
   EXPECT_TRUE(Log().empty());
   EXPECT_TRUE(ReadBytes(dir.File("empty.pud")).empty());
@@ -252,7 +286,7 @@ TEST_F(StorageCommands, SavedGameShorterThan436BytesIsRefused) {
   EXPECT_EQ(Log(), (Lines{"reset:0", "error:An error occured: Invalid saved game file.", "redisplay", "caption",
                         "summary:-1"}));
   SaveToSavedGame(host, dialogs, set);
-  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid saved game file.", "caption"}));
+  EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid saved game file."}));
   EXPECT_EQ(ReadBytes(sav), original);
 }
 

@@ -91,5 +91,24 @@ TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) 
   EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(StorageWindow, AFailedSaveLeavesTheCaptionMarked) {
+  TempDir dir;
+  const Bytes noSide = Concat({Section("TYPE", 16, 1), Section("UNIT", 16, 2)});
+  WriteBytes(dir.File("noside.pud"), noSide);
+  Click(Box(2));
+  ASSERT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
+  ui.fileAnswers = {dir.File("noside.pud")};
+  Pick("SaveAs1");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "An error occured: Invalid PUD file.");
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
+  EXPECT_TRUE(form->Modified());
+  EXPECT_EQ(ReadBytes(dir.File("noside.pud")), noSide);
+
+  ui.fileAnswers = {dir.File("fine.vsk")};
+  Pick("SaveVSKfile1");
+  EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+}
+
 }  // namespace
 }  // namespace vossik::test
