@@ -112,23 +112,24 @@ void WriteSavedGameBlock(const std::string& path, const Block& block) {
   RewriteFile(path, game);
 }
 
-void WriteRestrictionsIntoPud(const std::string& path, const Block& block) {
-  File file = File::OpenExisting(path);
-  const Bytes map = file.ReadAll();
-  const auto edited = EditWalk(map, block);
-  if (!edited) throw StorageError("Invalid PUD file.");
-  file.Close();
-  RewriteFile(path, *edited);
+namespace {
+
+// Reads the whole map, runs a walk over it and writes the result back; a map the
+// walk refuses is left untouched.
+template <typename Walk>
+void RewriteMap(const std::string& path, Walk walk) {
+  const auto result = walk(ReadWholeFile(path));
+  if (!result) throw StorageError("Invalid PUD file.");
+  RewriteFile(path, *result);
 }
 
-void RemoveRestrictionsFromPud(const std::string& path) {
-  File file = File::OpenExisting(path);
-  const Bytes map = file.ReadAll();
-  const auto cleaned = RemovalWalk(map);
-  if (!cleaned) throw StorageError("Invalid PUD file.");
-  file.Close();
-  RewriteFile(path, *cleaned);
+}  // namespace
+
+void WriteRestrictionsIntoPud(const std::string& path, const Block& block) {
+  RewriteMap(path, [&](const Bytes& map) { return EditWalk(map, block); });
 }
+
+void RemoveRestrictionsFromPud(const std::string& path) { RewriteMap(path, RemovalWalk); }
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
   RunLoad(host, dialogs.VSKOpenDialog, dialogs.VSKSaveDialog, set, [&](const std::string& path) {

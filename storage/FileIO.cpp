@@ -181,6 +181,13 @@ void File::Close() {
   CloseChecked(fd);
 }
 
+Bytes ReadWholeFile(const std::string& path) {
+  File file = File::OpenExisting(path);
+  Bytes data = file.ReadAll();
+  file.Close();
+  return data;
+}
+
 void RewriteFile(const std::string& path, const Bytes& data) {
   // Follow a symbolic link so that its target is rewritten and the link stays.
   std::string target = path;

@@ -67,6 +67,9 @@ class File {
   int fd_;
 };
 
+// The whole of an existing file, opened as every command opens it (for reading and writing).
+Bytes ReadWholeFile(const std::string& path);
+
 // Replaces the contents of the file at `path` (created when missing) so that a
 // failure at any step leaves the old contents as they were: the new bytes go to a
 // file beside it that is renamed over it once complete. Links are followed; a file

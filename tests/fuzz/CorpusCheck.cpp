@@ -22,11 +22,6 @@ void Report(const std::string& what, const std::string& problem) {
   std::printf("FAIL %s: %s\n", what.c_str(), problem.c_str());
 }
 
-storage::Bytes ReadFile(const std::string& path) {
-  storage::File file = storage::File::OpenExisting(path);
-  return file.ReadAll();
-}
-
 // What a command did to the file: its bytes afterwards, or its error.
 std::string RunOnFile(const std::string& path, const storage::Bytes& map, const std::function<void()>& command,
                       storage::Bytes& after) {
@@ -37,7 +32,7 @@ std::string RunOnFile(const std::string& path, const storage::Bytes& map, const 
   } catch (const storage::StorageError& e) {
     error = e.what();
   }
-  after = ReadFile(path);
+  after = storage::ReadWholeFile(path);
   return error;
 }
 
@@ -92,7 +87,7 @@ int main(int argc, char** argv) {
     const std::string name = entry->d_name;
     if (name.size() < 4 || name.substr(name.size() - 4) != ".pud") continue;
     ++maps;
-    const storage::Bytes map = ReadFile(folder + "/" + name);
+    const storage::Bytes map = storage::ReadWholeFile(folder + "/" + name);
     CheckVariant(name, map, scratchName);
     ++variants;
     for (std::size_t cut = 0; cut < map.size(); cut += 997, ++variants) {
