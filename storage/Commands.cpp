@@ -24,7 +24,6 @@ FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const ch
   d.filter = filter;
   d.defaultExt = defaultExt;
   d.fileMustExist = mustExist;
-  d.pathMustExist = mustExist;
   d.overwritePrompt = !mustExist;
   return d;
 }

@@ -15,9 +15,7 @@ struct FileDialogSpec {
   std::string filter;  // "description|patterns|description|patterns"
   std::string defaultExt;
   bool fileMustExist = false;
-  bool pathMustExist = false;
   bool overwritePrompt = false;
-  bool hideReadOnly = true;
   std::string fileName;  // offered when it opens; the last name chosen in it
 };
 

@@ -95,7 +95,7 @@ TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent) : QDialog(pare
   OpenDialog1.title = "Select saved game to load";
   OpenDialog1.filter = kSavFilter;
   OpenDialog1.defaultExt = ".sav";
-  OpenDialog1.fileMustExist = OpenDialog1.pathMustExist = true;
+  OpenDialog1.fileMustExist = true;
   SaveDialog1.kind = storage::FileDialogSpec::Kind::Save;
   SaveDialog1.title = "Save saved game as";
   SaveDialog1.filter = kSavFilter;

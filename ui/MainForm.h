@@ -51,7 +51,6 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   bool GridUpdating() const { return gridUpdating_; }
   int CurrentSection() const;
   int CurrentPlayer() const;  // -1 before the first showing
-  storage::StorageDialogs& Dialogs() { return dialogs_; }
 
   // Handlers, named after their control and event.
   void FormShow();
