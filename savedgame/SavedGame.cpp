@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "storage/SafeWrite.h"
+
 namespace vossik::savedgame {
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "storage/FileIO.h"
 #include "storage/PudFile.h"
+#include "storage/SafeWrite.h"
 
 namespace vossik::storage {
 
@@ -105,10 +106,11 @@ void WriteSavedGameBlock(const std::string& path, const Block& block) {
   if (file.Size() < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
+  const FileStamp stamp = file.Stamp();
   Bytes game = file.ReadAll();
   file.Close();
   std::copy(block.begin(), block.end(), game.begin() + static_cast<std::ptrdiff_t>(kSavedGameBlockOffset));
-  RewriteFile(path, game);
+  RewriteFile(path, game, stamp);
 }
 
 namespace {
@@ -117,9 +119,10 @@ namespace {
 // walk refuses is left untouched.
 template <typename Walk>
 void RewriteMap(const std::string& path, Walk walk) {
-  const auto result = walk(ReadWholeFile(path));
+  FileStamp stamp;
+  const auto result = walk(ReadWholeFile(path, &stamp));
   if (!result) throw StorageError("Invalid PUD file.");
-  RewriteFile(path, *result);
+  RewriteFile(path, *result, stamp);
 }
 
 }  // namespace

@@ -1,77 +1,42 @@
 #include "storage/FileIO.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace vossik::storage {
 
 namespace {
 
-int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 
-const SysCalls kRealSysCalls = {RealOpen, ::read, ::write, ::fsync, ::close, ::rename, ::mkstemp};
+const SysCalls kRealSysCalls = {RealOpenAt,  ::read,      ::pread,      ::write,     ::pwrite,
+                                ::fsync,     ::close,     ::renameat,   ::fallocate, ::ftruncate,
+                                ::fchown,    ::fchmod,    ::flistxattr, ::fgetxattr, ::fsetxattr};
 SysCalls gSys = kRealSysCalls;
 
-// Writes all of `count` bytes in pieces; a piece that moves fewer bytes is "Disk full".
-void WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
-  while (count > 0) {
-    const std::size_t piece = count < kPieceSize ? count : kPieceSize;
-    ssize_t done;
+// Moves `count` bytes in pieces through `transfer`, which moves one piece at an
+// offset into the run; `shortMessage` names a piece that moved fewer bytes.
+template <typename Transfer>
+void InPieces(std::size_t count, const char* shortMessage, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = count - done < kPieceSize ? count - done : kPieceSize;
+    ssize_t moved;
     do {
-      done = Sys().write(fd, data, piece);
-    } while (done < 0 && errno == EINTR);
-    if (done < 0) ThrowPlatformError(errno);
-    if (static_cast<std::size_t>(done) != piece) throw StorageError("Disk full");
-    data += piece;
-    count -= piece;
+      moved = transfer(done, piece);
+    } while (moved < 0 && errno == EINTR);
+    if (moved < 0) ThrowPlatformError(errno);
+    if (static_cast<std::size_t>(moved) != piece) throw StorageError(shortMessage);
+    done += piece;
   }
 }
 
-void CloseChecked(int fd) {
-  if (Sys().close(fd) != 0) ThrowPlatformError(errno);
-}
-
-// Closes a descriptor on the way out of a failed step.
-struct FdGuard {
-  int fd;
-  ~FdGuard() {
-    if (fd >= 0) Sys().close(fd);
-  }
-  int Release() {
-    const int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
-void WriteInPlace(const std::string& path, const Bytes& data, bool regular) {
-  // O_NONBLOCK keeps a pipe without a reader from hanging the program.
-  FdGuard fd{Sys().open(path.c_str(), O_WRONLY | O_CLOEXEC | (regular ? O_TRUNC : O_NONBLOCK), 0666)};
-  if (fd.fd < 0) ThrowPlatformError(errno);
-  WriteAll(fd.fd, data.data(), data.size());
-  if (regular && Sys().fsync(fd.fd) != 0) ThrowPlatformError(errno);
-  CloseChecked(fd.Release());
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
+constexpr const char* kShortRead = "Read beyond end of file";
+constexpr const char* kShortWrite = "Disk full";
 
 }  // namespace
 
@@ -115,52 +80,75 @@ std::string CurrentFailureMessage() {
   }
 }
 
-File File::OpenExisting(const std::string& path) {
-  const int fd = Sys().open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) ThrowPlatformError(errno);
-  return File(fd);
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Sys().close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
 }
 
-File File::Create(const std::string& path) {
-  const int fd = Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowPlatformError(errno);
-  return File(fd);
-}
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File::~File() {
+Descriptor::~Descriptor() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-std::uint64_t File::Size() const {
+int Descriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void Descriptor::CloseChecked() {
+  if (Sys().close(Release()) != 0) ThrowPlatformError(errno);
+}
+
+void ReadFully(int fd, std::uint8_t* data, std::size_t count) {
+  InPieces(count, kShortRead, [&](std::size_t done, std::size_t piece) { return Sys().read(fd, data + done, piece); });
+}
+
+void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at) {
+  InPieces(count, kShortRead, [&](std::size_t done, std::size_t piece) {
+    return Sys().pread(fd, data + done, piece, static_cast<off_t>(at + done));
+  });
+}
+
+void WriteFully(int fd, const std::uint8_t* data, std::size_t count) {
+  InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) { return Sys().write(fd, data + done, piece); });
+}
+
+void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at) {
+  InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) {
+    return Sys().pwrite(fd, data + done, piece, static_cast<off_t>(at + done));
+  });
+}
+
+FileStamp FileStamp::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+bool FileStamp::operator==(const FileStamp& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+File File::OpenExisting(const std::string& path) {
+  // Non-blocking, so that a pipe without a writer cannot hang the program.
+  const int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) ThrowPlatformError(errno);
+  return File(fd);
+}
+
+std::uint64_t File::Size() const { return static_cast<std::uint64_t>(Stamp().size); }
+
+FileStamp File::Stamp() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowPlatformError(errno);
-  return static_cast<std::uint64_t>(st.st_size);
+  if (::fstat(fd_.Get(), &st) != 0) ThrowPlatformError(errno);
+  return FileStamp::Of(st);
 }
 
 void File::Seek(std::uint64_t position) {
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) ThrowPlatformError(errno);
+  if (::lseek(fd_.Get(), static_cast<off_t>(position), SEEK_SET) < 0) ThrowPlatformError(errno);
 }
 
-void File::Read(void* buffer, std::size_t count) {
-  auto* at = static_cast<std::uint8_t*>(buffer);
-  while (count > 0) {
-    const std::size_t piece = count < kPieceSize ? count : kPieceSize;
-    ssize_t done;
-    do {
-      done = Sys().read(fd_, at, piece);
-    } while (done < 0 && errno == EINTR);
-    if (done < 0) ThrowPlatformError(errno);
-    if (static_cast<std::size_t>(done) != piece) throw StorageError("Read beyond end of file");
-    at += piece;
-    count -= piece;
-  }
-}
-
-void File::Write(const void* buffer, std::size_t count) {
-  WriteAll(fd_, static_cast<const std::uint8_t*>(buffer), count);
-}
+void File::Read(void* buffer, std::size_t count) { ReadFully(fd_.Get(), static_cast<std::uint8_t*>(buffer), count); }
 
 Bytes File::ReadAll() {
   const std::uint64_t size = Size();
@@ -175,72 +163,12 @@ Bytes File::ReadAll() {
   return data;
 }
 
-void File::Close() {
-  const int fd = fd_;
-  fd_ = -1;
-  CloseChecked(fd);
-}
-
-Bytes ReadWholeFile(const std::string& path) {
+Bytes ReadWholeFile(const std::string& path, FileStamp* stamp) {
   File file = File::OpenExisting(path);
+  if (stamp) *stamp = file.Stamp();
   Bytes data = file.ReadAll();
   file.Close();
   return data;
-}
-
-void RewriteFile(const std::string& path, const Bytes& data) {
-  // Follow a symbolic link so that its target is rewritten and the link stays.
-  std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) ThrowPlatformError(errno);
-    target = resolved.get();
-  }
-  bool exists = ::stat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) ThrowPlatformError(errno);
-
-  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
-    WriteInPlace(target, data, S_ISREG(st.st_mode));
-    return;
-  }
-  if (exists) {
-    // A rename would replace a file the user may not write; ask the system first.
-    FdGuard probe{Sys().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0)};
-    if (probe.fd < 0) ThrowPlatformError(errno);
-    CloseChecked(probe.Release());
-  }
-
-  std::string temp = FolderOf(target) + "/.vossik-XXXXXX";
-  FdGuard fd{Sys().mkstemp(temp.data())};
-  if (fd.fd < 0) {
-    const int err = errno;
-    if (err == EACCES || err == EPERM || err == EROFS) {
-      WriteInPlace(target, data, true);
-      return;
-    }
-    ThrowPlatformError(err);
-  }
-  try {
-    WriteAll(fd.fd, data.data(), data.size());
-    ::fchmod(fd.fd, exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask()));
-    if (exists && ::fchown(fd.fd, st.st_uid, st.st_gid) != 0) {
-      // Only root may give a file away; the user's own file keeps the user's ids anyway.
-    }
-    if (Sys().fsync(fd.fd) != 0) ThrowPlatformError(errno);
-    CloseChecked(fd.Release());
-    if (Sys().rename(temp.c_str(), target.c_str()) != 0) ThrowPlatformError(errno);
-  } catch (...) {
-    if (fd.fd >= 0) Sys().close(fd.Release());
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // Make the rename itself durable; the data is already safe if this fails.
-  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
 }
 
 }  // namespace vossik::storage

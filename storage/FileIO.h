@@ -1,8 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,52 +31,86 @@ using Bytes = std::vector<std::uint8_t>;
 // Transfers go in pieces of this size at most.
 constexpr std::size_t kPieceSize = 1024;
 
-// Every system call the file layer makes, so that tests can make any of them fail.
+// Every system call through which reading or writing a file can fail, so that
+// tests can make any of them fail.
 struct SysCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buf, size_t n);
+  ssize_t (*pread)(int fd, void* buf, size_t n, off_t at);
   ssize_t (*write)(int fd, const void* buf, size_t n);
+  ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t at);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*mkstemp)(char* pattern);
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  int (*fallocate)(int fd, int mode, off_t at, off_t length);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*fchmod)(int fd, mode_t mode);
+  ssize_t (*flistxattr)(int fd, char* names, size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
 };
 SysCalls& Sys();
 void ResetSysCalls();
+
+// Owns one descriptor and closes it, unchecked, unless it was released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release();
+  // Closes it and reports a failed close: a write may only show its failure there.
+  void CloseChecked();
+
+ private:
+  int fd_;
+};
+
+// Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
+void ReadFully(int fd, std::uint8_t* data, std::size_t count);
+void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at);
+void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
+void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
+
+// Who a file's contents are, as they were read: a save checks it again just before
+// it changes anything, to notice another program's change in between.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static FileStamp Of(const struct stat& st);
+  bool operator==(const FileStamp& other) const;
+};
 
 // A binary file opened by one of the two ways the commands use.
 class File {
  public:
   // The file must exist; opened for reading and writing, as every command does.
   static File OpenExisting(const std::string& path);
-  // A new file, or an existing one cut to length 0.
-  static File Create(const std::string& path);
-
-  File(File&& other) noexcept;
-  File& operator=(File&&) = delete;
-  File(const File&) = delete;
-  ~File();
 
   std::uint64_t Size() const;
+  FileStamp Stamp() const;
   void Seek(std::uint64_t position);
   void Read(void* buffer, std::size_t count);  // short read: "Read beyond end of file"
-  void Write(const void* buffer, std::size_t count);  // short write: "Disk full"
   Bytes ReadAll();  // the whole file from byte 0
-  void Close();
+  void Close() { fd_.CloseChecked(); }
 
  private:
   explicit File(int fd) : fd_(fd) {}
-  int fd_;
+  Descriptor fd_;
 };
 
-// The whole of an existing file, opened as every command opens it (for reading and writing).
-Bytes ReadWholeFile(const std::string& path);
-
-// Replaces the contents of the file at `path` (created when missing) so that a
-// failure at any step leaves the old contents as they were: the new bytes go to a
-// file beside it that is renamed over it once complete. Links are followed; a file
-// that a rename must not replace (a device, a pipe, a file with several hard links)
-// is written in place, as is a file in a folder that refuses new files.
-void RewriteFile(const std::string& path, const Bytes& data);
+// The whole of an existing file, opened as every command opens it (for reading and
+// writing), and the stamp that a save of it checks.
+Bytes ReadWholeFile(const std::string& path, FileStamp* stamp = nullptr);
 
 }  // namespace vossik::storage

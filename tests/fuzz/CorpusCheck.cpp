@@ -9,6 +9,7 @@
 #include "MapProperties.h"
 #include "MemFile.h"
 #include "storage/Commands.h"
+#include "storage/SafeWrite.h"
 
 using namespace vossik;
 

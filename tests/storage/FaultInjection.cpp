@@ -1,12 +1,11 @@
 #include "storage/FaultInjection.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
-
-#include "storage/FileIO.h"
 
 namespace vossik::test {
 
@@ -14,13 +13,20 @@ namespace {
 
 FaultInjector* gActive = nullptr;
 
-int FaultyOpen(const char* path, int flags, mode_t mode) {
-  if (const Fault* f = gActive->Hit(Call::Open)) {
-    errno = f->err;
-    return -1;
+int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
+
+// A call of kind `kCall` that fails as armed, or else does the real thing.
+template <Call kCall, auto Real>
+struct Faulty {
+  template <typename... Args>
+  static auto Run(Args... args) -> decltype(Real(args...)) {
+    if (const Fault* f = gActive->Hit(kCall)) {
+      errno = f->err;
+      return -1;
+    }
+    return Real(args...);
   }
-  return ::open(path, flags, mode);
-}
+};
 
 ssize_t FaultyWrite(int fd, const void* buf, size_t n) {
   if (const Fault* f = gActive->Hit(Call::Write)) {
@@ -31,12 +37,14 @@ ssize_t FaultyWrite(int fd, const void* buf, size_t n) {
   return ::write(fd, buf, n);
 }
 
-int FaultyFsync(int fd) {
-  if (const Fault* f = gActive->Hit(Call::Fsync)) {
+ssize_t FaultyPWrite(int fd, const void* buf, size_t n, off_t at) {
+  gActive->NotePositionedWrite(at, n);
+  if (const Fault* f = gActive->Hit(Call::PWrite)) {
+    if (f->partial) return ::pwrite(fd, buf, n / 2, at);
     errno = f->err;
     return -1;
   }
-  return ::fsync(fd);
+  return ::pwrite(fd, buf, n, at);
 }
 
 int FaultyClose(int fd) {
@@ -49,36 +57,41 @@ int FaultyClose(int fd) {
   return result;
 }
 
-int FaultyRename(const char* from, const char* to) {
-  if (const Fault* f = gActive->Hit(Call::Rename)) {
-    errno = f->err;
-    return -1;
-  }
-  return ::rename(from, to);
+bool IsPieceWise(Call call) {
+  return call == Call::Read || call == Call::PRead || call == Call::Write || call == Call::PWrite;
 }
+
+bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
 
 }  // namespace
 
 const char* Name(Call call) {
-  switch (call) {
-    case Call::Open: return "open";
-    case Call::Write: return "write";
-    case Call::Fsync: return "fsync";
-    case Call::Close: return "close";
-    case Call::Rename: return "rename";
-  }
-  return "?";
+  static const char* const kNames[kCallKinds] = {"open",      "read",     "pread", "write", "pwrite",
+                                                 "fsync",     "close",    "rename", "fallocate",
+                                                 "ftruncate", "fchown",   "fchmod", "flistxattr",
+                                                 "fgetxattr", "fsetxattr"};
+  return kNames[static_cast<std::size_t>(call)];
 }
 
 FaultInjector::FaultInjector() {
   if (gActive) throw std::logic_error("one fault injector at a time");
   gActive = this;
   storage::SysCalls& sys = storage::Sys();
-  sys.open = FaultyOpen;
+  sys.openat = Faulty<Call::Open, RealOpenAt>::Run;
+  sys.read = Faulty<Call::Read, ::read>::Run;
+  sys.pread = Faulty<Call::PRead, ::pread>::Run;
   sys.write = FaultyWrite;
-  sys.fsync = FaultyFsync;
+  sys.pwrite = FaultyPWrite;
+  sys.fsync = Faulty<Call::Fsync, ::fsync>::Run;
   sys.close = FaultyClose;
-  sys.rename = FaultyRename;
+  sys.renameat = Faulty<Call::Rename, ::renameat>::Run;
+  sys.fallocate = Faulty<Call::Fallocate, ::fallocate>::Run;
+  sys.ftruncate = Faulty<Call::Truncate, ::ftruncate>::Run;
+  sys.fchown = Faulty<Call::Chown, ::fchown>::Run;
+  sys.fchmod = Faulty<Call::Chmod, ::fchmod>::Run;
+  sys.flistxattr = Faulty<Call::ListXattr, ::flistxattr>::Run;
+  sys.fgetxattr = Faulty<Call::GetXattr, ::fgetxattr>::Run;
+  sys.fsetxattr = Faulty<Call::SetXattr, ::fsetxattr>::Run;
 }
 
 FaultInjector::~FaultInjector() {
@@ -92,26 +105,43 @@ void FaultInjector::Arm(const Fault& fault) {
   ResetCounts();
 }
 
-void FaultInjector::Disarm() { armed_ = false; }
+void FaultInjector::Disarm() {
+  armed_ = false;
+  before_ = nullptr;
+}
+
+void FaultInjector::ResetCounts() {
+  counts_ = {};
+  pwrites_.clear();
+}
+
+void FaultInjector::Before(Call call, int nth, std::function<void()> action) {
+  beforeCall_ = call;
+  beforeNth_ = nth;
+  before_ = std::move(action);
+}
 
 const Fault* FaultInjector::Hit(Call call) {
   const int n = ++counts_[static_cast<std::size_t>(call)];
-  if (armed_ && fault_.call == call && fault_.nth == n) return &fault_;
+  if (before_ && beforeCall_ == call && beforeNth_ == n) before_();
+  if (armed_ && fault_.call == call && (fault_.nth == n || (fault_.from_then_on && n > fault_.nth))) return &fault_;
   return nullptr;
 }
 
-std::vector<Fault> FaultInjector::AllFaults(bool rotateWriteErrors) const {
+std::vector<Fault> FaultInjector::AllFaults(bool rotateErrors) const {
   constexpr std::array<int, 4> kErrors = {ENOSPC, EIO, EACCES, EROFS};
   std::vector<Fault> faults;
-  for (Call call : kAllCalls) {
+  for (std::size_t kind = 0; kind < kCallKinds; ++kind) {
+    const Call call = static_cast<Call>(kind);
     for (int n = 1; n <= Count(call); ++n) {
-      if (call == Call::Write && rotateWriteErrors) {
+      if (rotateErrors && IsPieceWise(call)) {
         const auto turn = static_cast<std::size_t>(n) % (kErrors.size() + 1);
-        faults.push_back(turn == kErrors.size() ? Fault{call, n, 0, true} : Fault{call, n, kErrors[turn], false});
+        if (turn < kErrors.size()) faults.push_back({call, n, kErrors[turn]});
+        else if (IsWrite(call)) faults.push_back({call, n, 0, true});
         continue;
       }
-      for (int err : kErrors) faults.push_back({call, n, err, false});
-      if (call == Call::Write) faults.push_back({call, n, 0, true});
+      for (int err : kErrors) faults.push_back({call, n, err});
+      if (IsWrite(call)) faults.push_back({call, n, 0, true});
     }
   }
   return faults;
@@ -119,6 +149,18 @@ std::vector<Fault> FaultInjector::AllFaults(bool rotateWriteErrors) const {
 
 std::string FaultInjector::MessageFor(const Fault& fault) {
   return fault.partial ? "Disk full" : storage::PlatformMessage(fault.err);
+}
+
+std::string CheckFaultOutcome(const Fault& fault, const std::vector<std::string>& errors, const storage::Bytes& after,
+                              const storage::Bytes& original, const storage::Bytes& saved, bool* steered) {
+  if (steered) *steered = errors.empty();
+  if (errors.empty()) return after == saved ? "" : "no error box, but the file is not the saved one";
+  if (errors.size() != 1) return std::to_string(errors.size()) + " error boxes";
+  const std::string prefix = "An error occured: ";
+  if (errors[0].rfind(prefix, 0) != 0) return "error box without its prefix: " + errors[0];
+  if (errors[0].find(FaultInjector::MessageFor(fault)) == std::string::npos)
+    return "error box does not name the failure: " + errors[0];
+  return after == original ? "" : "the error box came, but the file changed";
 }
 
 }  // namespace vossik::test

@@ -3,20 +3,27 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "storage/FileIO.h"
 
 namespace vossik::test {
 
-// The system calls through which a write can fail.
-enum class Call { Open, Write, Fsync, Close, Rename };
-constexpr std::array<Call, 5> kAllCalls = {Call::Open, Call::Write, Call::Fsync, Call::Close, Call::Rename};
+// The system calls through which a save can fail.
+enum class Call {
+  Open, Read, PRead, Write, PWrite, Fsync, Close, Rename,
+  Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr,
+};
+constexpr std::size_t kCallKinds = 15;
 const char* Name(Call call);
 
 struct Fault {
   Call call;
-  int nth;           // 1 for the first call of that kind
-  int err;           // the errno it fails with
-  bool partial;      // a write that puts only half of its piece
+  int nth;               // 1 for the first call of that kind
+  int err;               // the errno it fails with
+  bool partial = false;  // a write that moves only half of its piece
+  bool from_then_on = false;  // every later call of that kind fails too
 };
 
 // Counts the file layer's system calls and makes a chosen one fail, while alive.
@@ -30,23 +37,41 @@ class FaultInjector {
   void Arm(const Fault& fault);
   void Disarm();
   int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
-  void ResetCounts() { counts_ = {}; }
+  void ResetCounts();
+
+  // Runs `action` just before the nth call of a kind: another program at work.
+  void Before(Call call, int nth, std::function<void()> action);
 
   // Every fault worth trying for a command whose clean run made these calls: each
-  // call failing with each errno, and each write putting half its piece. With
-  // `rotateWriteErrors`, the writes of a long file take the errnos in turn instead.
-  std::vector<Fault> AllFaults(bool rotateWriteErrors = false) const;
+  // call failing with each errno, and each write moving half its piece. With
+  // `rotateErrors`, the reads and writes of a long file take the errnos in turn.
+  std::vector<Fault> AllFaults(bool rotateErrors = false) const;
 
   // The message the user must see for `fault`.
   static std::string MessageFor(const Fault& fault);
 
+  // Where positioned writes went since the counts were reset: offset and length.
+  const std::vector<std::pair<off_t, std::size_t>>& PositionedWrites() const { return pwrites_; }
+
   // Called by the wrappers: counts the call and tells whether it must fail.
   const Fault* Hit(Call call);
+  void NotePositionedWrite(off_t at, std::size_t n) { pwrites_.emplace_back(at, n); }
 
  private:
-  std::array<int, kAllCalls.size()> counts_{};
+  std::array<int, kCallKinds> counts_{};
   bool armed_ = false;
   Fault fault_{};
+  Call beforeCall_{};
+  int beforeNth_ = 0;
+  std::function<void()> before_;
+  std::vector<std::pair<off_t, std::size_t>> pwrites_;
 };
+
+// What a save under one injected fault may leave: the file as it was, with one
+// error box that names the failure; or, where the fault only steered the save
+// onto another route, the saved file and no box. Empty when it holds.
+std::string CheckFaultOutcome(const Fault& fault, const std::vector<std::string>& errors,
+                              const storage::Bytes& after, const storage::Bytes& original,
+                              const storage::Bytes& saved, bool* steered = nullptr);
 
 }  // namespace vossik::test

@@ -2,7 +2,10 @@
 // told why, the file is left exactly as it was, and nothing is left behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
+#include <stdexcept>
 
 #include "storage/Commands.h"
 #include "storage/FaultInjection.h"
@@ -45,7 +48,7 @@ RestrictionSet EditedSet() {
 }
 
 std::vector<WriteCommand> Commands() {
-  const Bytes map = Concat({Section("TYPE", 16, 1), Section("ALOW", 384, 2), Section("DIM ", 4, 3),
+  const Bytes map = Concat({Section("TYPE", 16, 1), Section("ALOW", 100, 2), Section("DIM ", 4, 3),
                             Section("SIDE", 16, 4), Section("UNIT", 3000, 5)});
   return {
       {"save .vsk", "set.vsk", Pattern(384, 6),
@@ -59,70 +62,102 @@ std::vector<WriteCommand> Commands() {
   };
 }
 
+// A file with one name is replaced by a rename; one with a second name (a backup
+// made with hard links) is written in place. Both routes meet every fault.
+enum class Names { One, Two };
+
+struct CommandFiles {
+  TempDir dir;
+  QuietHost host;
+  StorageDialogs dialogs;
+  std::string second;
+
+  CommandFiles(const WriteCommand& command, Names names) {
+    WriteBytes(dir.File(command.file), command.original);
+    host.path = dir.File(command.file);
+    if (names == Names::Two) {
+      second = dir.File(std::string("backup-") + command.file);
+      if (::link(host.path.c_str(), second.c_str()) != 0) throw std::runtime_error("link failed");
+    }
+  }
+  std::vector<std::string> ExpectedEntries(const WriteCommand& command) const {
+    std::vector<std::string> names{command.file};
+    if (!second.empty()) names.insert(names.begin(), std::string("backup-") + command.file);
+    return names;
+  }
+};
+
 TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
   const RestrictionSet set = EditedSet();
-  for (const WriteCommand& command : Commands()) {
-    SCOPED_TRACE(command.name);
-    // A clean run tells which calls the command makes and what it writes.
-    Bytes expected;
-    FaultInjector injector;
-    {
-      TempDir dir;
-      WriteBytes(dir.File(command.file), command.original);
-      QuietHost host;
-      host.path = dir.File(command.file);
-      StorageDialogs dialogs;
-      command.run(host, dialogs, set);
-      ASSERT_TRUE(host.errors.empty()) << host.errors[0];
-      expected = ReadBytes(host.path);
-      ASSERT_NE(expected, command.original);
-    }
-    const std::vector<Fault> faults = injector.AllFaults();
-    EXPECT_GE(faults.size(), 5u * 4u);
-    int changed = 0;
-    for (const Fault& fault : faults) {
-      SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth) + " errno " +
-                   std::to_string(fault.err) + (fault.partial ? " partial" : ""));
-      TempDir dir;
-      WriteBytes(dir.File(command.file), command.original);
-      QuietHost host;
-      host.path = dir.File(command.file);
-      StorageDialogs dialogs;
-      injector.Arm(fault);
-      command.run(host, dialogs, set);
-      injector.Disarm();
-      ASSERT_EQ(host.errors.size(), 1u);
-      EXPECT_EQ(host.errors[0], "An error occured: " + FaultInjector::MessageFor(fault));
-      changed += ReadBytes(host.path) != command.original;
-      EXPECT_EQ(ReadBytes(host.path), command.original);
-      EXPECT_EQ(dir.Entries(), std::vector<std::string>{command.file}) << "no temporary file is left";
+  for (const Names names : {Names::One, Names::Two}) {
+    for (const WriteCommand& command : Commands()) {
+      const std::string route = names == Names::One ? "renamed into place" : "written in place";
+      SCOPED_TRACE(std::string(command.name) + ", " + route);
+      // A clean run tells which calls the command makes and what it writes.
+      Bytes expected;
+      FaultInjector injector;
+      {
+        CommandFiles clean(command, names);
+        command.run(clean.host, clean.dialogs, set);
+        ASSERT_TRUE(clean.host.errors.empty()) << clean.host.errors[0];
+        expected = ReadBytes(clean.host.path);
+        ASSERT_NE(expected, command.original);
+      }
+      const std::vector<Fault> faults = injector.AllFaults();
+      int steered = 0;
+      for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth) + " errno " +
+                     std::to_string(fault.err) + (fault.partial ? " partial" : ""));
+        CommandFiles run(command, names);
+        injector.Arm(fault);
+        command.run(run.host, run.dialogs, set);
+        injector.Disarm();
+        bool wasSteered = false;
+        const Bytes after = ReadBytes(run.host.path);
+        EXPECT_EQ(CheckFaultOutcome(fault, run.host.errors, after, command.original, expected, &wasSteered), "");
+        // Saved all the same: the failed call only closed a descriptor that was read
+        // from, synced a folder, or turned the save to writing in place.
+        steered += wasSteered;
+        if (!run.second.empty()) {
+          EXPECT_EQ(ReadBytes(run.second), after) << "both names share one file";
+        }
+        EXPECT_EQ(run.dir.Entries(), run.ExpectedEntries(command)) << "no temporary file or copy is left";
 
-      // And the program goes on working.
-      command.run(host, dialogs, set);
-      EXPECT_EQ(host.errors.size(), 1u);
-      EXPECT_EQ(ReadBytes(host.path), expected);
+        // And the program goes on working.
+        run.host.errors.clear();
+        command.run(run.host, run.dialogs, set);
+        EXPECT_TRUE(run.host.errors.empty());
+        EXPECT_EQ(ReadBytes(run.host.path), expected);
+      }
+      std::printf("[ fault    ] %s, %s: %zu injected failures, %zu reported with the file unchanged, %d saved all the "
+                  "same\n",
+                  command.name, route.c_str(), faults.size(), faults.size() - static_cast<std::size_t>(steered),
+                  steered);
     }
-    EXPECT_EQ(changed, 0);
-    std::printf("[ fault    ] %s: %zu injected failures, %d left the file changed\n", command.name,
-                faults.size(), changed);
   }
 }
 
-TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByte) {
-  TempDir dir;
-  const Bytes game = Pattern(5000, 9);
-  WriteBytes(dir.File("g.sav"), game);
-  QuietHost host;
-  host.path = dir.File("g.sav");
-  StorageDialogs dialogs;
+TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPlaceOnlyTheBlock) {
   const RestrictionSet set = EditedSet();
-  storage::SaveToSavedGame(host, dialogs, set);
-  const Bytes after = ReadBytes(host.path);
-  ASSERT_EQ(after.size(), game.size());
   const Block block = set.ToBlock();
-  for (std::size_t i = 0; i < game.size(); ++i) {
-    const bool inBlock = i >= 52 && i < 436;
-    EXPECT_EQ(after[i], inBlock ? block[i - 52] : game[i]) << i;
+  const Bytes game = Pattern(5000, 9);
+  for (const Names names : {Names::One, Names::Two}) {
+    const WriteCommand command{"Save to saved game", "g.sav", game, nullptr};
+    CommandFiles run(command, names);
+    FaultInjector injector;
+    storage::SaveToSavedGame(run.host, run.dialogs, set);
+    const Bytes after = ReadBytes(run.host.path);
+    ASSERT_EQ(after.size(), game.size());
+    for (std::size_t i = 0; i < game.size(); ++i) {
+      const bool inBlock = i >= 52 && i < 436;
+      ASSERT_EQ(after[i], inBlock ? block[i - 52] : game[i]) << i;
+    }
+    if (names == Names::One) continue;
+    ASSERT_FALSE(injector.PositionedWrites().empty());
+    for (const auto& [at, length] : injector.PositionedWrites()) {
+      EXPECT_GE(at, 52);
+      EXPECT_LE(static_cast<std::size_t>(at) + length, 436u);
+    }
   }
 }
 

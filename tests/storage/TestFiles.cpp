@@ -1,6 +1,7 @@
 #include "storage/TestFiles.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,15 @@ Bytes Pattern(std::size_t size, unsigned seed) {
   return data;
 }
 
+std::string FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const storage::StorageError& e) {
+    return e.what();
+  }
+  return "";
+}
+
 Bytes Section(const char* name, const Bytes& data) {
   return Concat({Bytes(name, name + 4),
                  {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8),
@@ -82,6 +92,29 @@ int RunUnprivileged(const std::function<int()>& body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+std::string RunAs(const Identity& who, const std::function<std::string()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string said = "could not take the identity";
+    if (::setgroups(who.groups.size(), who.groups.data()) == 0 && ::setgid(who.gid) == 0 && ::setuid(who.uid) == 0)
+      said = body();
+    const ssize_t written = ::write(channel[1], said.data(), said.size());
+    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string said;
+  char piece[512];
+  for (ssize_t n; (n = ::read(channel[0], piece, sizeof piece)) > 0;) said.append(piece, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return said + " (the child did not end normally)";
+  return said;
 }
 
 }  // namespace vossik::test

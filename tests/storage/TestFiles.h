@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ void WriteBytes(const std::string& path, const Bytes& data);
 Bytes ReadBytes(const std::string& path);
 Bytes Pattern(std::size_t size, unsigned seed);
 
+// The message of the storage failure that `body` ends with, or "" when it succeeds.
+std::string FailureOf(const std::function<void()>& body);
+
 // One map section: a four-character name, its length and its data.
 Bytes Section(const char* name, const Bytes& data);
 Bytes Section(const char* name, std::size_t length, unsigned seed);
@@ -38,5 +43,16 @@ Bytes Concat(const std::vector<Bytes>& parts);
 // Runs `body` in a child process as an unprivileged user (when running as root,
 // whom permission bits do not stop) and returns its exit code.
 int RunUnprivileged(const std::function<int()>& body);
+
+// Who a child process runs as: numeric ids need no accounts.
+struct Identity {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// Runs `body` in a child process as `who` and returns what it said: empty when all
+// held, else what went wrong. Needs root to take another identity.
+std::string RunAs(const Identity& who, const std::function<std::string()>& body);
 
 }  // namespace vossik::test

@@ -430,7 +430,7 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
   ui.fileAnswers.push_back(dir.File("clean.sav"));
   Click(ed->BtSave);
   ASSERT_EQ(ReadBytes(dir.File("clean.sav")), edited);
-  // A whole game is 375 pieces: each write fails once, the errnos taken in turn.
+  // A whole game is 375 pieces: each read and write fails once, the errnos taken in turn.
   const std::vector<Fault> faults = injector.AllFaults(true);
   int changed = 0;
   for (const Fault& fault : faults) {
@@ -441,9 +441,11 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
     ui.fileAnswers.push_back(path);
     Click(ed->BtSave);
     injector.Disarm();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, QString::fromStdString("An error occured: " + FaultInjector::MessageFor(fault)));
-    changed += ReadBytes(path) != game.ToBytes();
+    std::vector<std::string> errors;
+    for (const auto& message : ui.messages) errors.push_back(message.text.toStdString());
+    const Bytes after = ReadBytes(path);
+    EXPECT_EQ(CheckFaultOutcome(fault, errors, after, game.ToBytes(), edited), "");
+    changed += !errors.empty() && after != game.ToBytes();
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"clean.sav", "game.sav"}));
   }
   EXPECT_EQ(changed, 0);

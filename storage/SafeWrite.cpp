@@ -1,0 +1,429 @@
+#include "storage/SafeWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+namespace vossik::storage {
+
+const char* const kChangedByAnotherProgram =
+    "The file was changed by another program after Vossik read it, so nothing was written.";
+
+namespace {
+
+// Route table, chosen by `RewriteFile`:
+//   no file under the name yet      -> CreateByRename
+//   a device or a pipe              -> StreamInto (there are no contents to keep)
+//   a regular file with one name    -> ReplaceKeepingEverything, if the new file can
+//                                      keep owner, group, mode and attributes and
+//                                      the folder lets it be renamed over the old one
+//   anything else                   -> OverwriteKeepingTheOriginal
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name a path finally stands for, through any symbolic links, also when the
+// last one points at nothing yet: saving there creates the file the link names.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (length <= 0) return path;
+    destination.resize(static_cast<std::size_t>(length));
+    path = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
+  }
+  ThrowPlatformError(ELOOP);
+}
+
+bool RefusesNewFiles(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// A folder to work in by short names, so that any file that can be opened by its
+// path can also be saved, however long the path.
+Descriptor OpenFolder(const std::string& path) {
+  int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  // A folder that may be passed through but not listed still takes *at calls.
+  if (fd < 0 && errno == EACCES) fd = Sys().openat(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) ThrowPlatformError(errno);
+  return Descriptor(fd);
+}
+
+// Makes a rename or a removal in the folder durable. The data itself is already
+// on disk when this runs, so a folder that cannot be synced is no failure.
+void SyncFolder(int folder) { Sys().fsync(folder); }
+
+// A hidden file beside the target, named so that whoever finds one after a crash
+// can tell what it is: ".map.pud.new-k3j2l1", ".map.pud.original-k3j2l1".
+struct Hidden {
+  Descriptor fd;
+  std::string name;
+  int err = 0;
+};
+
+Hidden CreateHidden(int folder, const std::string& target, const char* role, mode_t mode) {
+  static std::mt19937 random(std::random_device{}());
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Cut long names so that the hidden one stays within the 255 bytes a name may have.
+  const std::string stem = "." + target.substr(0, 230) + "." + role + "-";
+  Hidden hidden;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = Sys().openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      hidden.fd = Descriptor(fd);
+      hidden.name = name;
+      return hidden;
+    }
+    hidden.err = errno;
+    if (hidden.err != EEXIST) break;
+  }
+  return hidden;
+}
+
+// Removes a hidden file on the way out, unless told to keep it.
+class RemoveUnlessKept {
+ public:
+  RemoveUnlessKept(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  ~RemoveUnlessKept() {
+    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+  RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  int folder_;
+  std::string name_;
+  bool kept_ = false;
+};
+
+// The file a save writes, reached through its folder.
+struct Target {
+  std::string folderPath;
+  std::string name;
+  Descriptor folder;
+  Descriptor file;  // for reading and writing; not open when the name is free
+  struct stat st {};
+};
+
+Target Locate(const std::string& path) {
+  const std::string real = FollowLinks(path);
+  Target t;
+  t.folderPath = FolderOf(real);
+  t.name = NameOf(real);
+  t.folder = OpenFolder(t.folderPath);
+  // Opening for writing first refuses a file the user may not write, before any
+  // route could replace it. Non-blocking, so that a pipe cannot hang the program.
+  const int fd = Sys().openat(t.folder.Get(), t.name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    if (errno != ENOENT) ThrowPlatformError(errno);
+    return t;
+  }
+  t.file = Descriptor(fd);
+  if (::fstat(fd, &t.st) != 0) ThrowPlatformError(errno);
+  return t;
+}
+
+// Throws unless the name still stands for the file that was read, as it was read.
+void CheckUnchanged(const Target& t, const FileStamp& expected) {
+  struct stat open {}, named {};
+  if (::fstat(t.file.Get(), &open) != 0 ||
+      ::fstatat(t.folder.Get(), t.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !(FileStamp::Of(open) == expected) || named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
+    throw StorageError(kChangedByAnotherProgram);
+  }
+}
+
+// Puts `data` into the hidden file and on disk, then renames it over the target's
+// name. Returns 0, or the rename's error number with the hidden file removed; any
+// other failure throws, also with it removed.
+int WriteAndRename(const Target& t, Hidden& temp, const Bytes& data, const FileStamp* expected) {
+  RemoveUnlessKept remover(t.folder.Get(), temp.name);
+  WriteFully(temp.fd.Get(), data.data(), data.size());
+  if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
+  temp.fd.CloseChecked();
+  if (expected) CheckUnchanged(t, *expected);
+  if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
+  remover.Keep();
+  SyncFolder(t.folder.Get());
+  return 0;
+}
+
+void CreateByRename(const Target& t, const Bytes& data) {
+  // Created with the usual mode, so that the umask and the folder's default ACL apply.
+  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
+  if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
+  if (const int err = WriteAndRename(t, temp, data, nullptr)) ThrowPlatformError(err);
+}
+
+void StreamInto(Target& t, const Bytes& data) {
+  t.file.CloseChecked();
+  // Write-only and non-blocking: a pipe without a reader fails at once.
+  Descriptor fd(Sys().openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0));
+  if (!fd.IsOpen()) ThrowPlatformError(errno);
+  WriteFully(fd.Get(), data.data(), data.size());
+  fd.CloseChecked();
+}
+
+// The names of a file's extended attributes, or nothing when they cannot be read.
+std::optional<std::vector<std::string>> AttributeNames(int fd) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = Sys().flistxattr(fd, nullptr, 0);
+    if (size < 0) break;
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : Sys().flistxattr(fd, list.data(), list.size());
+    if (got < 0) {
+      if (errno == ERANGE) continue;  // one was added in between
+      break;
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = list.find('\0', at);
+      names.push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return names;
+  }
+  if (errno == ENOTSUP) return std::vector<std::string>{};  // a file system without them
+  return std::nullopt;
+}
+
+bool CopyAttribute(int from, int to, const std::string& name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = Sys().fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : Sys().fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0) {
+      if (errno == ERANGE) continue;
+      return false;
+    }
+    return Sys().fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) == 0;
+  }
+  return false;
+}
+
+// Gives `to` exactly the extended attributes of `from`, POSIX ACLs included.
+bool CopyAttributes(int from, int to) {
+  const auto wanted = AttributeNames(from);
+  const auto present = AttributeNames(to);
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    // A default ACL of the folder gives the new file an ACL the original may not have.
+    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  }
+  for (const std::string& name : *wanted)
+    if (!CopyAttribute(from, to, name)) return false;
+  return true;
+}
+
+// Gives the new file the original's owner, group, attributes and mode, and tells
+// whether it has all of them now.
+bool CarryOver(const Target& t, int to) {
+  // Owner first: changing it clears the set-id bits, which the mode then restores.
+  if (Sys().fchown(to, t.st.st_uid, t.st.st_gid) != 0) return false;
+  if (!CopyAttributes(t.file.Get(), to)) return false;
+  if (Sys().fchmod(to, t.st.st_mode & 07777) != 0) return false;
+  // The system may drop a set-id bit silently (a group the user is not in).
+  struct stat got {};
+  return ::fstat(to, &got) == 0 && got.st_uid == t.st.st_uid && got.st_gid == t.st.st_gid &&
+         (got.st_mode & 07777) == (t.st.st_mode & 07777);
+}
+
+// False, with nothing changed, when the rename could not keep everything.
+bool ReplaceKeepingEverything(const Target& t, const Bytes& data, const FileStamp& expected) {
+  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
+  if (!temp.fd.IsOpen()) {
+    if (RefusesNewFiles(temp.err)) return false;
+    ThrowPlatformError(temp.err);
+  }
+  if (!CarryOver(t, temp.fd.Get())) {
+    temp.fd = Descriptor();
+    ::unlinkat(t.folder.Get(), temp.name.c_str(), 0);
+    return false;
+  }
+  const int err = WriteAndRename(t, temp, data, &expected);
+  // A sticky folder, a mount point or another file system: write in place instead.
+  if (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV) return false;
+  if (err != 0) ThrowPlatformError(err);
+  return true;
+}
+
+std::string AsSentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+// Creates the folder and those above it that are missing, for the user alone.
+int MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
+  }
+}
+
+// A complete copy of the original on disk, removed when the save ends unless kept.
+class SafetyCopy {
+ public:
+  SafetyCopy(const Target& t, const Bytes& original) {
+    Hidden copy = CreateHidden(t.folder.Get(), t.name, "original", 0600);
+    folder_ = t.folder.Get();
+    folderPath_ = t.folderPath;
+    if (!copy.fd.IsOpen() && RefusesNewFiles(copy.err)) {
+      folderPath_ = SafetyCopyFolder();
+      if (folderPath_.empty()) Refuse("the file's folder takes no new files and there is no cache folder");
+      if (const int err = MakeFolders(folderPath_)) Refuse(PlatformMessage(err) + ": " + folderPath_);
+      const int fd = Sys().openat(AT_FDCWD, folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      if (fd < 0) Refuse(PlatformMessage(errno) + ": " + folderPath_);
+      ownFolder_ = Descriptor(fd);
+      folder_ = fd;
+      copy = CreateHidden(folder_, t.name, "original", 0600);
+    }
+    if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
+    name_ = copy.name;
+    try {
+      WriteFully(copy.fd.Get(), original.data(), original.size());
+      if (Sys().fsync(copy.fd.Get()) != 0) ThrowPlatformError(errno);
+      copy.fd.CloseChecked();
+    } catch (...) {
+      const std::string why = CurrentFailureMessage();
+      ::unlinkat(folder_, name_.c_str(), 0);
+      Refuse(why);
+    }
+    SyncFolder(folder_);
+  }
+  SafetyCopy(const SafetyCopy&) = delete;
+  SafetyCopy& operator=(const SafetyCopy&) = delete;
+  ~SafetyCopy() {
+    if (kept_) return;
+    ::unlinkat(folder_, name_.c_str(), 0);
+    SyncFolder(folder_);
+  }
+
+  void Keep() { kept_ = true; }
+  std::string Path() const { return folderPath_ + "/" + name_; }
+
+ private:
+  [[noreturn]] static void Refuse(const std::string& why) {
+    throw StorageError("No copy of the file could be kept before writing over it (" + why +
+                       "), so nothing was written.");
+  }
+
+  Descriptor ownFolder_;
+  int folder_ = -1;
+  std::string folderPath_;
+  std::string name_;
+  bool kept_ = false;
+};
+
+// The bytes to write over the original: from the first that differs to the last
+// that differs, or to the new end when the length changes.
+std::pair<std::size_t, std::size_t> ChangedRange(const Bytes& original, const Bytes& data) {
+  const std::size_t common = std::min(original.size(), data.size());
+  const std::size_t from = static_cast<std::size_t>(
+      std::mismatch(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(common), original.begin()).first -
+      data.begin());
+  if (original.size() != data.size()) return {from, data.size()};
+  std::size_t to = data.size();
+  while (to > from && data[to - 1] == original[to - 1]) --to;
+  return {from, to};
+}
+
+// Writes the original back from `from` on, with its length; false when it could not.
+bool PutBack(int fd, const Bytes& original, std::size_t from) {
+  try {
+    WriteFullyAt(fd, original.data() + from, original.size() - from, from);
+    if (Sys().ftruncate(fd, static_cast<off_t>(original.size())) != 0) return false;
+    return Sys().fsync(fd) == 0;
+  } catch (const StorageError&) {
+    return false;
+  }
+}
+
+// Room for the longer file before any byte changes, so that a full disk shows
+// before the file is touched. Where the file system cannot reserve, the writes
+// themselves find out, and the original is put back.
+void Reserve(int fd, std::size_t oldSize, std::size_t newSize) {
+  if (newSize <= oldSize) return;
+  if (Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(oldSize), static_cast<off_t>(newSize - oldSize)) !=
+          0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    const int err = errno;
+    Sys().ftruncate(fd, static_cast<off_t>(oldSize));  // gives back what was reserved
+    ThrowPlatformError(err);
+  }
+}
+
+void OverwriteKeepingTheOriginal(const Target& t, const Bytes& data, const FileStamp& expected) {
+  const int fd = t.file.Get();
+  Bytes original(static_cast<std::size_t>(t.st.st_size));
+  ReadFullyAt(fd, original.data(), original.size(), 0);
+  const auto [from, to] = ChangedRange(original, data);
+  if (from == to && original.size() == data.size()) return;  // nothing to write
+
+  SafetyCopy copy(t, original);
+  CheckUnchanged(t, expected);
+  Reserve(fd, original.size(), data.size());
+  try {
+    WriteFullyAt(fd, data.data() + from, to - from, from);
+    if (data.size() < original.size() && Sys().ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+      ThrowPlatformError(errno);
+    if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
+  } catch (...) {
+    const std::string failure = CurrentFailureMessage();
+    if (PutBack(fd, original, from)) throw;
+    copy.Keep();
+    throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
+                       copy.Path());
+  }
+}
+
+}  // namespace
+
+std::string SafetyCopyFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/vossik";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache/vossik";
+  return "";
+}
+
+void RewriteFile(const std::string& path, const Bytes& data, const std::optional<FileStamp>& readAs) {
+  Target target = Locate(path);
+  if (!target.file.IsOpen()) {
+    // What was read is gone: another program removed or renamed it.
+    if (readAs) throw StorageError(kChangedByAnotherProgram);
+    CreateByRename(target, data);
+    return;
+  }
+  if (!S_ISREG(target.st.st_mode)) {
+    StreamInto(target, data);
+    return;
+  }
+  const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
+  if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
+  if (target.st.st_nlink == 1 && ReplaceKeepingEverything(target, data, expected)) return;
+  OverwriteKeepingTheOriginal(target, data, expected);
+}
+
+}  // namespace vossik::storage

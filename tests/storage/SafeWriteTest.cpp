@@ -1,0 +1,321 @@
+// What a save keeps of the file it rewrites, route by route, and what it refuses.
+// Cases about owners and permissions run in a child that takes an ordinary user's
+// identity: root ignores permission bits, so they would prove nothing as root.
+#include "storage/SafeWrite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "storage/Commands.h"
+#include "storage/FaultInjection.h"
+#include "storage/TestFiles.h"
+
+namespace vossik::storage {
+namespace {
+
+using test::Call;
+using test::FailureOf;
+using test::FaultInjector;
+using test::Identity;
+using test::Pattern;
+using test::ReadBytes;
+using test::RunAs;
+using test::TempDir;
+using test::WriteBytes;
+
+constexpr uid_t kOwner = 1001;
+constexpr uid_t kSomeoneElse = 1002;
+constexpr gid_t kSharedGroup = 2000;
+constexpr uid_t kNobody = 65534;
+
+#define NEEDS_ROOT() \
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users"
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no " << path;
+  return st;
+}
+
+std::string Folder(const TempDir& dir, const char* name, uid_t uid, gid_t gid, mode_t mode) {
+  const std::string path = dir.File(name);
+  ::mkdir(path.c_str(), 0700);
+  if (::chown(path.c_str(), uid, gid) != 0 || ::chmod(path.c_str(), mode) != 0) ADD_FAILURE() << path;
+  return path;
+}
+
+void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+  if (::chown(path.c_str(), uid, gid) != 0 || ::chmod(path.c_str(), mode) != 0) ADD_FAILURE() << path;
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST(RewriteFile, ReplacesContentsKeepsModeAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("map.pud");
+  WriteBytes(path, Pattern(5000, 2));
+  ::chmod(path.c_str(), 0640);
+  const Bytes fresh = Pattern(7000, 3);
+  RewriteFile(path, fresh);
+  EXPECT_EQ(ReadBytes(path), fresh);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
+
+  const mode_t mask = ::umask(022);
+  RewriteFile(dir.File("new.vsk"), fresh);  // a name that did not exist yet
+  ::umask(mask);
+  EXPECT_EQ(ReadBytes(dir.File("new.vsk")), fresh);
+  EXPECT_EQ(StatOf(dir.File("new.vsk")).st_mode & 07777, 0644u);
+}
+
+TEST(RewriteFile, FollowsSymbolicLinksAlsoToATargetNotYetThere) {
+  TempDir dir;
+  const std::string target = dir.File("real.pud");
+  WriteBytes(target, Bytes(10, 1));
+  ASSERT_EQ(::symlink(target.c_str(), dir.File("link.pud").c_str()), 0);
+  RewriteFile(dir.File("link.pud"), Bytes(20, 2));
+  EXPECT_TRUE(S_ISLNK(StatOf(dir.File("link.pud")).st_mode));
+  EXPECT_EQ(ReadBytes(target), Bytes(20, 2));
+
+  // A link whose target is gone, named relative to the link's folder.
+  ASSERT_EQ(::symlink("made-by-save.vsk", dir.File("dangling.vsk").c_str()), 0);
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(dir.File("dangling.vsk"), Block{}); }), "");
+  EXPECT_TRUE(S_ISLNK(StatOf(dir.File("dangling.vsk")).st_mode));
+  EXPECT_EQ(ReadBytes(dir.File("made-by-save.vsk")), Bytes(384, 0));
+}
+
+TEST(RewriteFile, NeverReplacesADevice) {
+  struct stat before = StatOf("/dev/full");
+  EXPECT_EQ(FailureOf([] { RewriteFile("/dev/full", Bytes(100, 1)); }), "Disk full");
+  struct stat after = StatOf("/dev/full");
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST(RewriteFile, RefusesAReadOnlyFileWithoutReplacingIt) {
+  TempDir dir;
+  const std::string path = dir.File("locked.vsk");
+  WriteBytes(path, Bytes(384, 7));
+  ::chmod(path.c_str(), 0444);
+  const int code = test::RunUnprivileged([&] {
+    return FailureOf([&] { RewriteFile(path, Bytes(384, 8)); }) == "File access denied" ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadBytes(path), Bytes(384, 7));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"locked.vsk"});
+}
+
+TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailure) {
+  TempDir dir;
+  const std::string path = dir.File("map.pud");
+  const std::string backup = dir.File("snapshot.pud");
+  const Bytes original = Pattern(6000, 4);
+  WriteBytes(path, original);
+  ASSERT_EQ(::link(path.c_str(), backup.c_str()), 0);
+  const ino_t inode = StatOf(path).st_ino;
+
+  FaultInjector injector;
+  injector.Arm({Call::PWrite, 3, ENOSPC});
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(9000, 5)); }), "Disk full");
+  EXPECT_EQ(ReadBytes(backup), original);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "snapshot.pud"}));
+
+  // When the original cannot be written back either, its copy stays and is named.
+  injector.Arm({Call::PWrite, 2, EIO, false, true});
+  const std::string message = FailureOf([&] { RewriteFile(path, Pattern(9000, 5)); });
+  const std::string kept = dir.Path() + "/.map.pud.original-";
+  EXPECT_EQ(message.rfind("I/O error 5. The file could not be put back as it was; its original contents are in " + kept,
+                          0),
+            0u)
+      << message;
+  const std::string copy = message.substr(message.rfind(' ') + 1);
+  EXPECT_EQ(ReadBytes(copy), original);
+  ::unlink(copy.c_str());
+
+  injector.Disarm();
+  WriteBytes(path, original);
+  RewriteFile(path, Pattern(3000, 6));
+  EXPECT_EQ(ReadBytes(backup), Pattern(3000, 6));
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "snapshot.pud"}));
+}
+
+TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCache) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "root-owned", 0, 0, 0755);
+  const std::string cache = Folder(dir, "cache", kNobody, kNobody, 0700);
+  const std::string path = folder + "/map.pud";
+  const Bytes original = Pattern(5000, 7), fresh = Pattern(4000, 8);
+  WriteBytes(path, original);
+  Own(path, kNobody, kNobody, 0644);
+
+  EXPECT_EQ(RunAs({kNobody, kNobody, {}}, [&] {
+              std::string wrong;
+              ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+              {
+                FaultInjector injector;
+                injector.Arm({Call::PWrite, 2, ENOSPC});
+                const std::string message = FailureOf([&] { RewriteFile(path, fresh); });
+                if (message != "Disk full") wrong += "full disk said '" + message + "'; ";
+                if (ReadBytes(path) != original) wrong += "the map changed on a full disk; ";
+              }
+              if (!FailureOf([&] { RewriteFile(path, fresh); }).empty()) wrong += "the save failed; ";
+              if (ReadBytes(path) != fresh) wrong += "the map was not saved; ";
+              if (!EntriesOf(cache + "/vossik").empty()) wrong += "the copy stayed in the cache; ";
+
+              // Nowhere to keep a copy: nothing is written, and the box says why.
+              ::unsetenv("XDG_CACHE_HOME");
+              ::unsetenv("HOME");
+              const std::string refused = FailureOf([&] { RewriteFile(path, original); });
+              if (refused.rfind("No copy of the file could be kept before writing over it (", 0) != 0 ||
+                  refused.find("), so nothing was written.") == std::string::npos)
+                wrong += "without a cache it said '" + refused + "'; ";
+              if (ReadBytes(path) != fresh) wrong += "written without a copy; ";
+              return wrong;
+            }),
+            "");
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"map.pud"});
+}
+
+TEST(RewriteFile, ASharedFileKeepsItsOwnerAndGroupWhenAGroupMemberSavesIt) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "team", kOwner, kSharedGroup, 0770);
+  const std::string path = folder + "/campaign.pud";
+  WriteBytes(path, Pattern(3000, 9));
+  Own(path, kOwner, kSharedGroup, 0660);
+  const Bytes fresh = Pattern(3500, 10);
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}}, [&] { return FailureOf([&] { RewriteFile(path, fresh); }); }),
+            "");
+  EXPECT_EQ(ReadBytes(path), fresh);
+  const struct stat st = StatOf(path);
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_gid, kSharedGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"campaign.pud"});
+}
+
+TEST(RewriteFile, KeepsSetIdBitsAclsAndExtendedAttributes) {
+  TempDir dir;
+  const std::string path = dir.File("game.sav");
+  WriteBytes(path, Pattern(2000, 11));
+  // An access ACL that lets user 1003 read and write: version, then tag, permissions, id.
+  const std::uint8_t acl[] = {2, 0, 0, 0,                                   //
+                              0x01, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,       // owner rw
+                              0x02, 0, 6, 0, 0xEB, 0x03, 0, 0,             // user 1003 rw
+                              0x04, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,       // group r
+                              0x10, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,       // mask rw
+                              0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};      // others nothing
+  if (::setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0 ||
+      ::setxattr(path.c_str(), "user.made-by", "map maker", 9, 0) != 0)
+    GTEST_SKIP() << "this file system keeps no ACLs or extended attributes";
+  ::chmod(path.c_str(), 06660);
+  const std::string aclBefore = Attribute(path, "system.posix_acl_access");
+
+  RewriteFile(path, Pattern(2500, 12));
+  EXPECT_EQ(ReadBytes(path), Pattern(2500, 12));
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 06660u);
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), aclBefore);
+  EXPECT_EQ(Attribute(path, "user.made-by"), "map maker");
+}
+
+TEST(RewriteFile, AWritableFileInAStickyFolderOrOnAMountPointIsSavedInPlace) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "shared-tmp", 0, 0, 01777);
+  const std::string path = folder + "/open-to-all.pud";
+  WriteBytes(path, Pattern(1000, 13));
+  Own(path, kOwner, kOwner, 0666);
+  const Bytes fresh = Pattern(1200, 14);
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {}}, [&] { return FailureOf([&] { RewriteFile(path, fresh); }); }), "");
+  EXPECT_EQ(ReadBytes(path), fresh);
+  EXPECT_EQ(StatOf(path).st_uid, kOwner);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0666u);
+
+  // A file bind-mounted over another cannot be renamed over: EBUSY.
+  const ino_t inode = StatOf(path).st_ino;
+  FaultInjector injector;
+  injector.Arm({Call::Rename, 1, EBUSY});
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(900, 15)); }), "");
+  EXPECT_EQ(ReadBytes(path), Pattern(900, 15));
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"open-to-all.pud"});
+}
+
+TEST(RewriteFile, ANewFileInAFolderTheUserMayNotWriteIsFileAccessDenied) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "not-mine", 0, 0, 0755);
+  EXPECT_EQ(RunAs({kNobody, kNobody, {}}, [&] { return FailureOf([&] { WriteVskFile(folder + "/new.vsk", Block{}); }); }),
+            "File access denied");
+  EXPECT_TRUE(EntriesOf(folder).empty());
+}
+
+TEST(RewriteFile, SavesAMapWhosePathIsNearTheLongestAllowed) {
+  TempDir dir;
+  std::string path = dir.Path();
+  while (path.size() + 1 + 250 + 1 + 40 < 4091) {
+    path += "/" + std::string(250, 'd');
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  }
+  path += "/" + std::string(4091 - path.size() - 1 - 4, 'm') + ".pud";
+  ASSERT_EQ(path.size(), 4091u);
+  const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
+  WriteBytes(path, map);
+  EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), "");
+  EXPECT_EQ(ReadBytes(path).size(), map.size() + 392);
+}
+
+TEST(RewriteFile, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
+  const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
+  const Bytes more = {'m', 'o', 'r', 'e'};
+  for (const bool twoNames : {false, true}) {
+    SCOPED_TRACE(twoNames ? "written in place" : "renamed into place");
+    TempDir dir;
+    const std::string path = dir.File("map.pud");
+    WriteBytes(path, map);
+    if (twoNames) {
+      ASSERT_EQ(::link(path.c_str(), dir.File("backup.pud").c_str()), 0);
+    }
+    const std::vector<std::string> entries = dir.Entries();
+
+    // The first fsync is the new file's or the copy's: after the read, before any change.
+    FaultInjector injector;
+    injector.Before(Call::Fsync, 1, [&] { WriteBytes(path, test::Concat({map, more})); });
+    EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), kChangedByAnotherProgram);
+    EXPECT_EQ(ReadBytes(path), test::Concat({map, more}));
+    EXPECT_EQ(dir.Entries(), entries);
+
+    // Replaced whole under the same name, as editors that save by renaming do.
+    WriteBytes(path, map);
+    injector.ResetCounts();
+    injector.Before(Call::Fsync, 1, [&] {
+      WriteBytes(dir.File("other"), map);
+      ::rename(dir.File("other").c_str(), path.c_str());
+    });
+    EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), kChangedByAnotherProgram);
+    EXPECT_EQ(ReadBytes(path), map);
+    EXPECT_EQ(dir.Entries(), entries);
+  }
+}
+
+}  // namespace
+}  // namespace vossik::storage
