@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
+
+#include "ui/Widgets.h"
 
 namespace vossik::ui {
 
@@ -45,5 +48,10 @@ TAboutForm::TAboutForm(QWidget* parent)
 void TAboutForm::reject() {}
 
 void TAboutForm::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TAboutForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) CentreOnScreen(*this);  // not over the main window
+}
 
 }  // namespace vossik::ui

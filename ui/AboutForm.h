@@ -19,6 +19,7 @@ class TAboutForm : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vossik::ui

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "savedgame/Objectives.h"
+#include "ui/Widgets.h"
 
 namespace vossik::ui {
 
@@ -80,6 +82,19 @@ TBuiltinObjForm::TBuiltinObjForm(UiServices& services, QWidget* parent)
   connect(BtNext, &QPushButton::clicked, this, &TBuiltinObjForm::BtNextClick);
   connect(BtSelect, &QPushButton::clicked, this, &TBuiltinObjForm::BtSelectClick);
   connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TBuiltinObjForm::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  if (!visible) return;
+  // After the dialog has placed itself over the editor; the focus once the window
+  // is up, when it has settled on its default button.
+  CentreOnScreen(*this);
+  QTimer::singleShot(0, this, [this] {
+    for (QWidget* w : std::initializer_list<QWidget*>{BtPrev, BtNext, BtCancel, BtSelect, Memo}) {
+      if (w->isEnabled()) return w->setFocus(Qt::OtherFocusReason);
+    }
+  });
 }
 
 void TBuiltinObjForm::ShowEntry(int number) {

@@ -34,6 +34,8 @@ class TBuiltinObjForm : public QDialog {
   QPushButton* BtCancel;
   QPushButton* BtSelect;
 
+  void setVisible(bool visible) override;
+
  private:
   UiServices& services_;
 };

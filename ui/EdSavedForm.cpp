@@ -1,6 +1,7 @@
 #include "ui/EdSavedForm.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -12,33 +13,45 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 #include "savedgame/NumberEntry.h"
 #include "ui/BuiltinObjForm.h"
+#include "ui/Widgets.h"
 
 namespace vossik::ui {
+
+constexpr int kTitleKept = 31;
+
+// Takes only characters the title can hold, one byte each, and at most 31 of them,
+// or as many as the title read from the file had. What goes past that, typed or
+// pasted, is cut at the cursor, as in a box with a maximum length.
+class TitleValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  int limit = kTitleKept;
+  State validate(QString& input, int& cursor) const override {
+    for (QChar c : input)
+      if (c.unicode() > 0xFF) return Invalid;
+    const int excess = static_cast<int>(input.size()) - limit;
+    if (excess > 0) {
+      const int from = std::max(0, cursor - excess);
+      input.remove(from, excess);
+      cursor = from;
+    }
+    return Acceptable;
+  }
+};
 
 namespace {
 
 using savedgame::ObjectiveKind;
 
 constexpr int kEditHeight = 24;
-constexpr int kTitleKept = 31;
 const char* const kSavFilter = "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*";
 
-// Takes at most 31 characters, each one byte of the title, from the keyboard; a
-// longer title read from a file is still shown whole.
-class TitleValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    if (input.size() > kTitleKept) return Invalid;
-    for (QChar c : input)
-      if (c.unicode() > 0xFF) return Invalid;
-    return Acceptable;
-  }
-};
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width = 0) {
   auto* label = new QLabel(text, parent);
@@ -68,7 +81,7 @@ Button* MakeButton(QWidget* parent, const char* name, const char* text, QRect ge
 
 QString Hex(std::uint16_t word) { return QString("$%1").arg(word, 4, 16, QChar('0')).toUpper(); }
 
-void Chain(std::initializer_list<QWidget*> order) {
+void Chain(const std::vector<QWidget*>& order) {
   QWidget* previous = nullptr;
   for (QWidget* w : order) {
     if (previous) QWidget::setTabOrder(previous, w);
@@ -108,7 +121,6 @@ TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent) : QDialog(pare
 void TEdSavedForm::BuildControls() {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
-  PageControl1->setGeometry(0, 0, 438, 428);
   ScrollBox1 = new QScrollArea;
   ScrollBox1->setObjectName("ScrollBox1");
   ScrollBox1->setFrameShape(QFrame::NoFrame);
@@ -121,7 +133,11 @@ void TEdSavedForm::BuildControls() {
   MakeLabel(box, "Label9", "Title:", 8, 12);
   EdTitle = MakeEdit(box, "EdTitle", "", {48, 8, 313, 0},
                      "The name of the game as it appears in WarCraft's load/save dialog box");
-  EdTitle->setValidator(new TitleValidator(EdTitle));
+  titleValidator_ = new TitleValidator(EdTitle);
+  EdTitle->setValidator(titleValidator_);
+  // A text the validator cut to fit is set anew, which clears the modified mark; it
+  // is still the user's edit.
+  connect(EdTitle, &QLineEdit::textEdited, EdTitle, [this] { EdTitle->setModified(true); });
   MakeLabel(box, "Label1", "This level is entry", 8, 44);
   EdMapNo = MakeEdit(box, "EdMapNo", "000", {120, 40, 41, 0},
                      "This determines what level is loaded when this one is finished.");
@@ -133,6 +149,7 @@ void TEdSavedForm::BuildControls() {
   EraCombo->addItems({"Forest", "Winter", "Wasteland", "Swamp"});
   EraCombo->setCurrentIndex(-1);
   EraCombo->setToolTip("Terrain type used in game");
+  TakeWheelOnlyWithFocus(*EraCombo);
   MakeLabel(box, "Label4", "(better don't touch this)", 168, 76);
   MakeLabel(box, "Label5", "Map Song:", 8, 108);
   EdSong = MakeEdit(box, "EdSong", "000", {80, 104, 41, 0}, "The song currently played in the game.");
@@ -149,6 +166,7 @@ void TEdSavedForm::BuildControls() {
   ComboLevels->setGeometry(128, 20, 97, kEditHeight);
   ComboLevels->addItems(LevelItems());
   ComboLevels->setCurrentIndex(-1);
+  TakeWheelOnlyWithFocus(*ComboLevels);
   RbBuiltin = MakeButton<QRadioButton>(GroupBox1, "RbBuiltin", "Built-in", {8, 56, 105, 20},
                                        "Select a built-in objective");
   RbDestroyAll = MakeButton<QRadioButton>(GroupBox1, "RbDestroyAll", "Destroy all", {8, 88, 105, 20});
@@ -170,6 +188,7 @@ void TEdSavedForm::BuildControls() {
   PanelRescue->setObjectName("PanelRescue");
   PanelRescue->setGeometry(128, 116, 265, 26);
   EdNumRescue = MakeEdit(PanelRescue, "EdNumRescue", "0", {0, 1, 57, 0}, "Number of units to rescue");
+  EdNumRescue->setAccessibleName(EdNumRescue->toolTip());  // no label stands beside it
   RbRescueUnits = MakeButton<QRadioButton>(PanelRescue, "RbRescueUnits", "Units", {64, 3, 57, 20}, "any units");
   RbRescueUnits->setChecked(true);
   RbRescueNPCs = MakeButton<QRadioButton>(
@@ -197,17 +216,30 @@ void TEdSavedForm::BuildControls() {
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(0, 428, 438, 38);
+  Panel1->setFixedHeight(38);
+  // The buttons stay along the bottom edge; the page takes the rest and scrolls.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(PageControl1);
+  layout->addWidget(Panel1);
   BtLoad = MakeButton<QPushButton>(Panel1, "BtLoad", "&Load", {8, 8, 75, 25});
   BtSave = MakeButton<QPushButton>(Panel1, "BtSave", "&Save", {96, 8, 75, 25});
   BtSave->setEnabled(false);
   BtExit = MakeButton<QPushButton>(Panel1, "BtExit", "E&xit", {296, 8, 75, 25});
+  setMinimumSize(BtExit->geometry().right() + 9, 160);
   // No button takes Enter: it would load or save from inside a box.
   for (QPushButton* b : {BtLoad, BtSave, BtExit, BtBuiltin}) b->setAutoDefault(false);
 
-  Chain({EdMapNo, EraCombo, EdSong, CbCustomGame, CbFog, EdTitle, RbBuiltin, RbDestroyAll, ComboLevels, RbRescue,
-         RbManual, RbRescueUnits, EdNumRescue, RbRescueNPCs, EdNumBuiltin, BtBuiltin, EdVicCondition, EdVicRescue,
-         EdVicRegion, BtLoad, BtSave, BtExit});
+  tabOrder_ = {EdMapNo,       EraCombo,       EdSong,       CbCustomGame,   CbFog,       EdTitle,
+               RbBuiltin,     RbDestroyAll,   ComboLevels,  RbRescue,       RbManual,    RbRescueUnits,
+               EdNumRescue,   RbRescueNPCs,   EdNumBuiltin, BtBuiltin,      EdVicCondition,
+               EdVicRescue,   EdVicRegion,    BtLoad,       BtSave,         BtExit};
+  Chain({tabOrder_.begin(), tabOrder_.end()});
+  // The rescue buttons form a group of their own, apart from the objective buttons.
+  auto* rescueGroup = new QButtonGroup(this);
+  rescueGroup->addButton(RbRescueUnits);
+  rescueGroup->addButton(RbRescueNPCs);
 
   for (QLineEdit* edit : {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue,
                           EdVicRegion}) {
@@ -297,10 +329,12 @@ void TEdSavedForm::BtLoadClick() {
 }
 
 void TEdSavedForm::FillControls() {
-  EdTitle->setText(QString::fromLatin1(image_.Title()));
-  EdMapNo->setText(QString::number(image_.MapNo()));
+  const QString title = TextOfImage(EdTitle);
+  titleValidator_->limit = std::max(kTitleKept, static_cast<int>(title.size()));
+  EdTitle->setText(title);
+  EdMapNo->setText(TextOfImage(EdMapNo));
   EraCombo->setCurrentIndex(image_.Era() <= 3 ? image_.Era() : -1);
-  EdSong->setText(QString::number(image_.Song()));
+  EdSong->setText(TextOfImage(EdSong));
   CbCustomGame->setChecked(image_.CustomGame());
   CbFog->setChecked(image_.Fog());
   UpdateObjectiveControls(true);
@@ -319,6 +353,48 @@ void TEdSavedForm::BtSaveClick() {
 }
 
 void TEdSavedForm::BtExitClick() { reject(); }
+
+bool TEdSavedForm::focusNextPrevChild(bool next) {
+  // The designed order, in which Tab reaches the one objective button that is
+  // selected, and both rescue buttons.
+  const auto reachable = [this](QWidget* w) {
+    const auto* radio = qobject_cast<QRadioButton*>(w);
+    const bool objective = radio && radio->parentWidget() == GroupBox1;
+    return w->isVisibleTo(this) && w->isEnabled() && (!objective || radio->isChecked());
+  };
+  const auto count = static_cast<int>(tabOrder_.size());
+  const auto at = std::find(tabOrder_.begin(), tabOrder_.end(), QApplication::focusWidget());
+  int index = at == tabOrder_.end() ? (next ? -1 : count) : static_cast<int>(at - tabOrder_.begin());
+  for (int step = 0; step < count; ++step) {
+    index = (index + (next ? 1 : count - 1)) % count;
+    QWidget* target = tabOrder_[static_cast<std::size_t>(index)];
+    if (!reachable(target)) continue;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (ScrollBox1->isAncestorOf(target)) ScrollBox1->ensureWidgetVisible(target);
+    return true;
+  }
+  return false;
+}
+
+void TEdSavedForm::done(int result) {
+  // What was typed but not committed belongs to this showing: it must not reach
+  // the image later, when the box next loses the focus.
+  for (QLineEdit* box : {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue,
+                         EdVicRegion}) {
+    if (box->isModified()) box->setText(TextOfImage(box));
+  }
+  QDialog::done(result);
+}
+
+QString TEdSavedForm::TextOfImage(QLineEdit* box) const {
+  if (box == EdTitle) return QString::fromLatin1(image_.Title());
+  if (box == EdMapNo) return QString::number(image_.MapNo());
+  if (box == EdSong) return QString::number(image_.Song());
+  if (box == EdNumBuiltin || box == EdNumRescue) return QString::number(image_.VicRescue() & 0xFF);
+  if (box == EdVicCondition) return Hex(image_.VicCondition());
+  if (box == EdVicRescue) return Hex(image_.VicRescue());
+  return Hex(image_.VicRegion());
+}
 
 bool TEdSavedForm::EdTitleExit() {
   image_.SetTitle(EdTitle->text().toLatin1().toStdString());

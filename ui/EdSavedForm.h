@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "savedgame/SavedGame.h"
 #include "storage/Commands.h"
@@ -18,6 +19,7 @@ class QTabWidget;
 namespace vossik::ui {
 
 class TBuiltinObjForm;
+class TitleValidator;
 
 // Edits the header and victory condition of one saved game, held as a whole image.
 class TEdSavedForm : public QDialog {
@@ -69,11 +71,15 @@ class TEdSavedForm : public QDialog {
   QLineEdit *EdVicCondition, *EdVicRescue, *EdVicRegion;
 
  protected:
+  void done(int result) override;
+  bool focusNextPrevChild(bool next) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  // What the box shows for the image as it is.
+  QString TextOfImage(QLineEdit* box) const;
   void FillControls();
   // Runs the exit handler of one of the edit boxes; false for an invalid entry.
   bool CommitBox(QLineEdit* box);
@@ -86,6 +92,8 @@ class TEdSavedForm : public QDialog {
   savedgame::SavedGameImage image_;
   bool fileLoaded_ = false;
   bool objectiveUpdating_ = false;
+  TitleValidator* titleValidator_ = nullptr;
+  std::vector<QWidget*> tabOrder_;
 };
 
 // The 53 items of the level list: "  (none)", then "  1 Human" ... "X12 Orc".

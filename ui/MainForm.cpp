@@ -1,5 +1,7 @@
 #include "ui/MainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -17,6 +18,7 @@
 #include "ui/AboutForm.h"
 #include "ui/EdSavedForm.h"
 #include "ui/SummaryForm.h"
+#include "ui/Widgets.h"
 
 namespace vossik::ui {
 
@@ -72,6 +74,7 @@ void TabControl::resizeEvent(QResizeEvent* event) {
   const int tabHeight = Tabs->sizeHint().height();
   Tabs->setGeometry(0, 0, width(), tabHeight);
   page_->setGeometry(0, tabHeight, width(), height() - tabHeight);
+  if (Resized) Resized();
 }
 
 TMainForm::TMainForm(RestrictionSet& set, UiServices& services) : set_(set), services_(services) {
@@ -79,10 +82,10 @@ TMainForm::TMainForm(RestrictionSet& set, UiServices& services) : set_(set), ser
   setWindowTitle("Vossik");
   BuildControls();
   BuildMenu();
-  resize(547 + WidenForTabs(), 403);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  const int width = 547 + WidenForTabs();
+  FollowResizes(width);
+  resize(width, 403);
+  CentreOnScreen(*this);
   FormCreate();
 }
 
@@ -105,6 +108,23 @@ int TMainForm::WidenForTabs() {
     if (child != CbScrollBox && child != TabControl1->Tabs && child->x() >= 256) child->move(child->x() + extra / 2, child->y());
   }
   return extra;
+}
+
+void TMainForm::FollowResizes(int designedWidth) {
+  // The check-box column keeps its designed gap to the bottom at any height, so its
+  // scroll arrows and last boxes stay in sight.
+  const int pageHeight = 403 - menuBar()->sizeHint().height();
+  const int gap = pageHeight - CbScrollBox->geometry().bottom() - 1;
+  TabControl1->Resized = [this, gap] {
+    CbScrollBox->resize(CbScrollBox->width(), std::max(48, TabControl1->height() - CbScrollBox->y() - gap));
+  };
+  // Smaller than this, the buttons beside the column would be cut off.
+  QRect controls;
+  for (QWidget* child : TabControl1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != CbScrollBox && child != TabControl1->Tabs) controls |= child->geometry();
+  }
+  setMinimumSize(std::min(designedWidth, controls.right() + 9),
+                 menuBar()->sizeHint().height() + controls.bottom() + 9);
 }
 
 void TMainForm::BuildControls() {
@@ -156,6 +176,7 @@ void TMainForm::BuildControls() {
   PlayerCombo->setCurrentIndex(-1);
   playerLabel->setBuddy(PlayerCombo);  // so that a screen reader names the list
   connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
+  TakeWheelOnlyWithFocus(*PlayerCombo);
 
   MakeLabel(TabControl1, "Label5", "Duplicate current player's settings", {256, 88, 249, 25}, Qt::AlignHCenter);
   BtDupThis = MakeButton(TabControl1, "BtDupThis", "for this section", {272, 112, 97, 25});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "core/RestrictionSet.h"
 #include "storage/Commands.h"
@@ -29,6 +30,7 @@ class TabControl : public QWidget {
  public:
   explicit TabControl(QWidget* parent);
   QTabBar* Tabs;
+  std::function<void()> Resized;  // after the page has followed a resize
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -96,6 +98,7 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void BuildControls();
   void BuildMenu();
   int WidenForTabs();
+  void FollowResizes(int designedWidth);
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
   QCheckBox* FindCheckBox(int n) const;
   void FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words);

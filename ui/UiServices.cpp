@@ -9,21 +9,23 @@
 
 namespace vossik::ui {
 
-QStringList NameFilters(const std::string& filter) {
+void SetNameFilters(QFileDialog& dialog, const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split('|');
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    // Qt reads the patterns from the last parentheses; the description already has them.
-    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
-    filters << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
+    // Qt takes the patterns from the last parentheses and hides them from the list,
+    // so each caption shows as written. "*.*" would hide names without a dot.
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ').replace("*.*", "*");
+    filters << parts[i] + " (" + patterns + ")";
   }
-  return filters;
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(filters);
 }
 
 bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* parent) {
   const bool saving = wanted.kind == storage::FileDialogSpec::Kind::Save;
   QFileDialog dialog(parent, QString::fromStdString(wanted.title));
-  dialog.setNameFilters(NameFilters(wanted.filter));
+  SetNameFilters(dialog, wanted.filter);
   dialog.setOption(QFileDialog::ReadOnly, false);
   if (!wanted.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(wanted.defaultExt).remove(0, 1));
   if (saving && !wanted.fileMustExist) {

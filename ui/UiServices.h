@@ -5,6 +5,7 @@
 #include "storage/Commands.h"
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace vossik::ui {
@@ -32,7 +33,8 @@ class QtUiServices : public UiServices {
   int ExecModal(QDialog& dialog) override;
 };
 
-// "desc|pattern|desc|pattern" as the name filters of a Qt file dialog.
-QStringList NameFilters(const std::string& filter);
+// Gives the dialog the filters "caption|patterns|caption|patterns", each listed by
+// its caption as written.
+void SetNameFilters(QFileDialog& dialog, const std::string& filter);
 
 }  // namespace vossik::ui

@@ -1,10 +1,19 @@
 #include "ui/EdSavedForm.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "storage/FaultInjection.h"
 #include "storage/TestFiles.h"
@@ -410,6 +419,151 @@ TEST_F(Editor, ExitClosesWithoutSaving) {
   EXPECT_EQ(ReadBytes(path), Game{}.ToBytes());
 }
 
+// A wheel turned over a list that has no focus scrolls the page; it never edits the game.
+TEST_F(Editor, TheWheelChangesAListOnlyWhileItHasTheFocus) {
+  Open(Write(Game{}));
+  ed->resize(ed->minimumSize());
+  QApplication::processEvents();
+  QScrollBar* scroll = ed->ScrollBox1->verticalScrollBar();
+  ASSERT_TRUE(scroll->isVisible());
+  auto wheel = [](QComboBox* list) {
+    const QPointF at(list->width() / 2.0, list->height() / 2.0);
+    QWheelEvent event(at, list->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&event);  // as from the mouse: only such events go on to the parent
+    QApplication::sendEvent(list, &event);
+  };
+  ed->BtLoad->setFocus();
+  for (QComboBox* list : {ed->EraCombo, ed->ComboLevels}) {
+    ed->ScrollBox1->ensureWidgetVisible(list);
+    const int before = scroll->value();
+    wheel(list);
+    EXPECT_EQ(ed->Image().Era(), 0);
+    EXPECT_EQ(Victory(), (Triple{0x0100, 0, 0}));
+    EXPECT_NE(scroll->value(), before) << "the page scrolls instead ";
+  }
+  ed->EraCombo->setFocus(Qt::MouseFocusReason);
+  wheel(ed->EraCombo);
+  EXPECT_EQ(ed->Image().Era(), 1);
+
+  // The same holds for the player list of the main window.
+  form->BtResetAll->setFocus();
+  wheel(form->PlayerCombo);
+  EXPECT_EQ(form->PlayerCombo->currentIndex(), 0);
+}
+
+TEST_F(Editor, TheTitleBoxNeverGrowsPastItsLoadedLengthOr31) {
+  Game game;
+  game.title = std::string(32, 'L');
+  Open(Write(game));
+  EXPECT_EQ(ed->EdTitle->text(), QString(32, 'L'));
+  ed->EdTitle->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(ed->EdTitle, Qt::Key_End);
+  QTest::keyClicks(ed->EdTitle, "xyz");
+  EXPECT_EQ(ed->EdTitle->text(), QString(32, 'L'));
+
+  Load(Write(Game{}));  // "Test": now 31 at most
+  ed->EdTitle->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(ed->EdTitle, Qt::Key_End);
+  QApplication::clipboard()->setText(QString(40, 'p'));
+  QTest::keyClick(ed->EdTitle, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ed->EdTitle->text(), "Test" + QString(27, 'p')) << "a paste is cut to fit";
+  QApplication::clipboard()->setText(QString::fromUtf8("\u20AC"));
+  QTest::keyClick(ed->EdTitle, Qt::Key_Home);
+  QTest::keyClick(ed->EdTitle, Qt::Key_Delete);
+  QTest::keyClick(ed->EdTitle, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ed->EdTitle->text(), "est" + QString(27, 'p')) << "no character the file cannot hold";
+  Leave(ed->EdTitle);
+  EXPECT_EQ(ed->Image().Title(), "est" + std::string(27, 'p'));
+}
+
+TEST_F(Editor, KeepsItsButtonsAlongTheBottomAndScrollsThePageAtAnySize) {
+  Open(Write(Game{}));
+  for (const QSize size : {ed->minimumSize(), QSize(1400, 1000)}) {
+    ed->resize(size);
+    QApplication::processEvents();
+    SCOPED_TRACE(size.width());
+    EXPECT_EQ(ed->Panel1->geometry(), QRect(0, ed->height() - 38, ed->width(), 38));
+    EXPECT_TRUE(ed->rect().contains(ed->BtExit->mapTo(ed, ed->BtExit->rect().bottomRight())));
+    EXPECT_EQ(ed->PageControl1->geometry(), QRect(0, 0, ed->width(), ed->height() - 38));
+    EXPECT_EQ(ed->ScrollBox1->verticalScrollBar()->isVisible(), size.height() < 466);
+  }
+  ed->resize(438, 466);
+  QApplication::processEvents();
+  EXPECT_EQ(ed->Panel1->geometry(), QRect(0, 428, 438, 38)) << "the designed place";
+}
+
+TEST_F(Editor, TabAndShiftTabWalkTheDesignedOrder) {
+  Game game;
+  game.victory = {0x0200, 3, 0};  // rescue
+  Open(Write(game));
+  ed->EdMapNo->setFocus(Qt::TabFocusReason);
+  const QStringList forward = {"EdMapNo",        "EraCombo",     "EdSong",      "CbCustomGame", "CbFog",
+                               "EdTitle",        "ComboLevels",  "RbRescue",    "RbRescueUnits", "EdNumRescue",
+                               "RbRescueNPCs",   "EdNumBuiltin", "BtBuiltin",   "EdVicCondition", "EdVicRescue",
+                               "EdVicRegion",    "BtLoad",       "BtSave",      "BtExit",       "EdMapNo"};
+  auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QStringList walked{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < forward.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    return walked.join(' ').toStdString();
+  };
+  EXPECT_EQ(walk(Qt::Key_Tab, Qt::NoModifier), forward.join(' ').toStdString());
+  QStringList backward = forward;
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(walk(Qt::Key_Backtab, Qt::ShiftModifier), backward.join(' ').toStdString());
+  EXPECT_EQ(Victory(), (Triple{0x0200, 3, 0})) << "walking changes nothing";
+}
+
+TEST_F(Editor, TheAboutBoxAndTheBrowserOpenInTheMiddleOfTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  form->move(screen.topLeft());
+  ed->move(screen.topLeft());
+  ui.whileModal = [&](QDialog& window) {
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2) << window.objectName().toStdString();
+    // Objective 0 has no previous one: the first control that can take the focus.
+    if (&window == program->BuiltinObjForm) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == program->BuiltinObjForm->BtNext; }, 1000));
+    }
+  };
+  Pick("About1");
+  Open(Write(Game{}));
+  Click(ed->BtBuiltin);
+  EXPECT_EQ(ui.modalsShown.size(), 2u);
+}
+
+TEST_F(Editor, ATypedValueNotCommittedWhenTheEditorClosesIsDropped) {
+  Open(Write(Game{}));
+  for (const auto close : {+[](ui::TEdSavedForm* e) { QTest::keyClick(e->EdSong, Qt::Key_Escape); },
+                           +[](ui::TEdSavedForm* e) { QTest::keyClick(e->EdSong, Qt::Key_X, Qt::AltModifier); }}) {
+    Type(ed->EdSong, "77");
+    close(ed);
+    QTest::qWait(250);
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_EQ(ed->EdSong->text(), "3");
+    Open(Write(Game{}, "other.sav"));
+    Leave(ed->EdSong);
+    ed->EdSong->setFocus(Qt::MouseFocusReason);
+    Leave(ed->EdSong);
+    EXPECT_EQ(ed->Image().Song(), 3) << "nothing typed before is written into the next game";
+  }
+}
+
+TEST_F(Editor, EveryControlHasANameForScreenReaders) {
+  Open(Write(Game{}));
+  for (QWidget* w : ed->findChildren<QWidget*>()) {
+    if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+    if (w->objectName().isEmpty()) continue;  // parts Qt makes inside a control
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(face->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ed->EdNumRescue)->text(QAccessible::Name),
+            "Number of units to rescue");
+}
+
 }  // namespace
 }  // namespace vossik::test
 
@@ -457,3 +611,4 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
 
 }  // namespace
 }  // namespace vossik::test
+

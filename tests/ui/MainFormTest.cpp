@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <numeric>
 
@@ -306,6 +308,28 @@ TEST_F(MainWindow, ExitAndClosingEndTheProgramWithoutAQuestion) {
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.dialogsShown.empty());
+}
+
+TEST_F(MainWindow, TheCheckBoxColumnFollowsTheWindowsHeightSoItsEndStaysInReach) {
+  const int designedGap = form->TabControl1->height() - form->CbScrollBox->geometry().bottom();
+  for (const QSize size : {form->minimumSize(), QSize(1500, 1100)}) {
+    SCOPED_TRACE(size.height());
+    form->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), size);
+    EXPECT_EQ(form->TabControl1->height() - form->CbScrollBox->geometry().bottom(), designedGap);
+    QScrollBar* scroll = form->CbScrollBox->verticalScrollBar();
+    EXPECT_EQ(scroll->isVisible(), size.height() < 1100);
+    // Every control beside the column is whole on the page.
+    for (QWidget* w : {static_cast<QWidget*>(form->BtSetAll), static_cast<QWidget*>(form->BtDupAll)})
+      EXPECT_TRUE(form->TabControl1->rect().contains(w->geometry())) << w->objectName().toStdString();
+    // The last box can be scrolled to and clicked.
+    scroll->setValue(scroll->maximum());
+    QCheckBox* last = Box(32);
+    for (int n = 32; !last->isVisibleTo(form); --n) last = Box(n - 1);
+    const QPoint corner = last->mapTo(form->CbScrollBox->viewport(), QPoint(0, last->height() - 1));
+    EXPECT_TRUE(form->CbScrollBox->viewport()->rect().contains(corner));
+  }
 }
 
 }  // namespace

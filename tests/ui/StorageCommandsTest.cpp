@@ -1,3 +1,5 @@
+#include <QFileDialog>
+#include <QListView>
 #include <QMenuBar>
 
 #include "storage/TestFiles.h"
@@ -108,6 +110,37 @@ TEST_F(StorageWindow, AFailedSaveLeavesTheCaptionMarked) {
   ui.fileAnswers = {dir.File("fine.vsk")};
   Pick("SaveVSKfile1");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+}
+
+// Every dialog's "All files (*.*)" must list a map or game named without a dot.
+TEST(FileDialogFilters, ListEveryFileUnderAllFilesAndKeepTheirCaptions) {
+  TempDir dir;
+  WriteBytes(dir.File("campaign-1"), Bytes(10));
+  WriteBytes(dir.File("second.pud"), Bytes(10));
+  const storage::StorageDialogs dialogs;
+  QFileDialog dialog(nullptr, "", QString::fromStdString(dir.Path()));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  ui::SetNameFilters(dialog, dialogs.OpenDialog.filter);
+  EXPECT_EQ(dialog.nameFilters().size(), 2);
+  dialog.show();
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->itemText(0), "WarCraft 2 custom scenarios (*.pud)");
+  EXPECT_EQ(combo->itemText(1), "All files (*.*)");
+  auto* list = dialog.findChild<QListView*>("listView");
+  ASSERT_NE(list, nullptr);
+  auto shown = [&] {
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+      const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+      if (!list->isRowHidden(row)) names << index.data().toString();
+    }
+    names.sort();
+    return names.join(' ');
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == "second.pud"; }, 2000)) << shown().toStdString();
+  dialog.selectNameFilter(dialog.nameFilters()[1]);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == "campaign-1 second.pud"; }, 2000)) << shown().toStdString();
 }
 
 }  // namespace
