@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "ui/Program.h"
 #include "ui/UiServices.h"
@@ -9,5 +10,9 @@ int main(int argc, char* argv[]) {
   vossik::ui::QtUiServices services;
   vossik::ui::Program program(services);
   program.MainForm->show();
+  // A file named on the command line (a double click in a file manager) is loaded
+  // once the window has come up and made its start-up reset.
+  const QStringList files = QApplication::arguments().mid(1);
+  QTimer::singleShot(0, program.MainForm.get(), [&] { program.MainForm->LoadFromCommandLine(files); });
   return QApplication::exec();
 }

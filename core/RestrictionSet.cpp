@@ -37,6 +37,9 @@ const std::array<const char*, 20> UpgradeNames = {
     "Scouting",                 "Ranger Marksmanship",
 };
 
+const std::array<const char*, kShownPlayers> PlayerNames = {"1 (Red)",    "2 (Blue)",  "3 (Green)", "4 (Violet)",
+                                                           "5 (Orange)", "6 (Black)", "7 (White)", "8 (Yellow)"};
+
 const std::array<SectionInfo, kSectionCount> Sections = {{
     {"Allowed Units/Buildings", ArrayId::AllowedUnits, UnitNames.data(), 30, 0xFFFFFFFFu},
     {"Allowed Spells", ArrayId::AllowedSpells, SpellNames.data(), 20, 0xFFFFFFFFu},

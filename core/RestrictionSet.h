@@ -38,6 +38,9 @@ extern const std::array<const char*, 31> UnitNames;
 extern const std::array<const char*, 21> SpellNames;
 extern const std::array<const char*, 20> UpgradeNames;
 
+// The shown players' names, "1 (Red)" to "8 (Yellow)".
+extern const std::array<const char*, kShownPlayers> PlayerNames;
+
 // Indexed by section index 0 to 5 (the tab order, which is not the block order).
 extern const std::array<SectionInfo, kSectionCount> Sections;
 

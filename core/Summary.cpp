@@ -85,4 +85,16 @@ std::string SummaryRowWithMarks(const std::string& row, const std::string& marks
   return row.substr(0, colon == std::string::npos ? row.size() : colon + 1) + marks;
 }
 
+std::vector<std::string> SummaryText(const RestrictionSet& set) {
+  std::vector<std::string> rows = SummaryTemplate();
+  for (int s = 0; s < kSectionCount; ++s) {
+    const SummaryRows section = SummaryRowTable[static_cast<std::size_t>(s)];
+    for (int k = 0; k < section.count; ++k) {
+      std::string& row = rows[static_cast<std::size_t>(section.firstRow + k)];
+      row = SummaryRowWithMarks(row, SummaryMarks(set, s, k));
+    }
+  }
+  return rows;
+}
+
 }  // namespace vossik

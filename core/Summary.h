@@ -28,4 +28,7 @@ std::string SummaryMarks(const RestrictionSet& set, int section, int bit);
 // A data row rewritten with new marks: the text up to its first ':' is kept.
 std::string SummaryRowWithMarks(const std::string& row, const std::string& marks);
 
+// The whole summary of the set, all 151 rows as the summary window shows them.
+std::vector<std::string> SummaryText(const RestrictionSet& set);
+
 }  // namespace vossik

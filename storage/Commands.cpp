@@ -78,6 +78,29 @@ StorageDialogs::StorageDialogs()
       SGSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
                               kSavFilter, "", true)) {}
 
+namespace {
+
+// Writes `bytes` as the policy says; true when they differ from `before`.
+bool Rewrite(const std::string& path, const Bytes& before, const Bytes& bytes, const std::optional<FileStamp>& stamp,
+             WritePolicy policy) {
+  const bool changed = before != bytes;
+  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed)) RewriteFile(path, bytes, stamp);
+  return changed;
+}
+
+}  // namespace
+
+FileKind KindOfPath(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return FileKind::Unknown;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == "vsk") return FileKind::Vsk;
+  if (extension == "pud") return FileKind::Pud;
+  if (extension == "sav") return FileKind::Sav;
+  return FileKind::Unknown;
+}
+
 Block ReadVskFile(const std::string& path) {
   File file = File::OpenExisting(path);
   if (file.Size() != kBlockSize) throw StorageError("Invalid .VSK file.");
@@ -87,8 +110,17 @@ Block ReadVskFile(const std::string& path) {
   return block;
 }
 
-void WriteVskFile(const std::string& path, const Block& block) {
-  RewriteFile(path, Bytes(block.begin(), block.end()));
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy) {
+  Bytes before;
+  if (policy != WritePolicy::Always) {
+    // A file that cannot be read as a set is one the save changes.
+    try {
+      const Block old = ReadVskFile(path);
+      before.assign(old.begin(), old.end());
+    } catch (const StorageError&) {
+    }
+  }
+  return Rewrite(path, before, Bytes(block.begin(), block.end()), std::nullopt, policy);
 }
 
 Block ReadSavedGameBlock(const std::string& path) {
@@ -101,16 +133,26 @@ Block ReadSavedGameBlock(const std::string& path) {
   return block;
 }
 
-void WriteSavedGameBlock(const std::string& path, const Block& block) {
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy) {
   File file = File::OpenExisting(path);
   if (file.Size() < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
   const FileStamp stamp = file.Stamp();
-  Bytes game = file.ReadAll();
+  const Bytes before = file.ReadAll();
   file.Close();
+  Bytes game = before;
   std::copy(block.begin(), block.end(), game.begin() + static_cast<std::ptrdiff_t>(kSavedGameBlockOffset));
-  RewriteFile(path, game, stamp);
+  return Rewrite(path, before, game, stamp, policy);
+}
+
+std::optional<Block> ReadMapBlock(const std::string& path) {
+  File file = File::OpenExisting(path);
+  Block block;
+  const LoadWalkResult result = LoadRestrictionSection(file, block);
+  file.Close();
+  if (result == LoadWalkResult::NoRestrictionSection) return std::nullopt;
+  return block;
 }
 
 namespace {
@@ -118,20 +160,23 @@ namespace {
 // Reads the whole map, runs a walk over it and writes the result back; a map the
 // walk refuses is left untouched.
 template <typename Walk>
-void RewriteMap(const std::string& path, Walk walk) {
+bool RewriteMap(const std::string& path, WritePolicy policy, Walk walk) {
   FileStamp stamp;
-  const auto result = walk(ReadWholeFile(path, &stamp));
+  const Bytes map = ReadWholeFile(path, &stamp);
+  const auto result = walk(map);
   if (!result) throw StorageError("Invalid PUD file.");
-  RewriteFile(path, *result, stamp);
+  return Rewrite(path, map, *result, stamp, policy);
 }
 
 }  // namespace
 
-void WriteRestrictionsIntoPud(const std::string& path, const Block& block) {
-  RewriteMap(path, [&](const Bytes& map) { return EditWalk(map, block); });
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy) {
+  return RewriteMap(path, policy, [&](const Bytes& map) { return EditWalk(map, block); });
 }
 
-void RemoveRestrictionsFromPud(const std::string& path) { RewriteMap(path, RemovalWalk); }
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy) {
+  return RewriteMap(path, policy, RemovalWalk);
+}
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
   RunLoad(host, dialogs.VSKOpenDialog, dialogs.VSKSaveDialog, set, [&](const std::string& path) {
@@ -146,15 +191,12 @@ void SaveVskFile(StorageHost& host, StorageDialogs& dialogs, const RestrictionSe
 
 void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
   RunLoad(host, dialogs.OpenDialog, dialogs.SaveDialog, set, [&](const std::string& path) {
-    File file = File::OpenExisting(path);
-    Block block;
-    if (LoadRestrictionSection(file, block) == LoadWalkResult::NoRestrictionSection) {
-      file.Close();
+    const std::optional<Block> block = ReadMapBlock(path);
+    if (!block) {
       host.ShowInformation("PUD doesn't contain restriction info. Using default values.");
       return false;
     }
-    file.Close();
-    set.FromBlock(block);
+    set.FromBlock(*block);
     return true;
   });
 }
@@ -181,6 +223,54 @@ void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSe
 void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
   RunSave(host, dialogs.SGSaveDialog,
           [&](const std::string& path) { WriteSavedGameBlock(path, set.ToBlock()); });
+}
+
+}  // namespace vossik::storage
+
+namespace vossik::storage {
+
+namespace {
+
+// Passes everything to the window, but answers the command's one dialog itself.
+class AnsweringHost : public StorageHost {
+ public:
+  AnsweringHost(StorageHost& host, std::string path) : host_(host), path_(std::move(path)) {}
+  bool RunFileDialog(FileDialogSpec& dialog) override {
+    dialog.fileName = path_;
+    return true;
+  }
+  void ShowError(const std::string& text) override { host_.ShowError(text); }
+  void ShowInformation(const std::string& text) override { host_.ShowInformation(text); }
+  void Redisplay() override { host_.Redisplay(); }
+  void MarkUnmodified() override { host_.MarkUnmodified(); }
+  void UpdateSummary(int section) override { host_.UpdateSummary(section); }
+
+ private:
+  StorageHost& host_;
+  std::string path_;
+};
+
+const char* const kKindsItOpens = "a restriction set (.vsk), a map (.pud) or a saved game (.sav)";
+
+}  // namespace
+
+void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path) {
+  AnsweringHost answered(host, path);
+  switch (KindOfPath(path)) {
+    case FileKind::Vsk: return OpenVskFile(answered, dialogs, set);
+    case FileKind::Pud: return LoadFromPud(answered, dialogs, set);
+    case FileKind::Sav: return LoadFromSavedGame(answered, dialogs, set);
+    case FileKind::Unknown: break;
+  }
+  host.ShowError("An error occured: " + path + " is not a file Vossik opens: it opens " + kKindsItOpens + ".");
+}
+
+void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
+                       const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return;
+  if (arguments.size() == 1) return LoadByName(host, dialogs, set, arguments[0]);
+  host.ShowError("An error occured: Vossik opens one file at a time, " + std::string(kKindsItOpens) + "; it was given " +
+                 std::to_string(arguments.size()) + ".");
 }
 
 }  // namespace vossik::storage

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/RestrictionSet.h"
 
@@ -50,13 +52,32 @@ void RemoveFromPud(StorageHost& host, StorageDialogs& dialogs);
 void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
 void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set);
 
-// Each file operation of the commands, without any dialog or message.
+// The three kinds of file a restriction set is read from and written to, told by
+// the name's extension in any letter case.
+enum class FileKind { Vsk, Pud, Sav, Unknown };
+FileKind KindOfPath(const std::string& path);
+
+// Runs the load command for the file's kind as if its open dialog had been answered
+// with `path`, closing steps and all; a name of another kind gets the error box.
+void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path);
+// The files named when the program was started: none, one to load, or too many.
+void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
+                       const std::vector<std::string>& arguments);
+
+// Whether a write writes its file: always, as the window's commands do; only when
+// its bytes change; or never, only telling whether they would.
+enum class WritePolicy { Always, WhenChanged, DryRun };
+
+// Each file operation of the commands, without any dialog or message. The writes
+// return whether the file's bytes change.
 Block ReadVskFile(const std::string& path);
-void WriteVskFile(const std::string& path, const Block& block);
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
 Block ReadSavedGameBlock(const std::string& path);
-void WriteSavedGameBlock(const std::string& path, const Block& block);
-void WriteRestrictionsIntoPud(const std::string& path, const Block& block);
-void RemoveRestrictionsFromPud(const std::string& path);
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
+// The map's first restriction section, or nothing when it has none.
+std::optional<Block> ReadMapBlock(const std::string& path);
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Always);
 
 constexpr std::uint64_t kSavedGameBlockOffset = 52;
 constexpr std::uint64_t kSavedGameMinimumSize = kSavedGameBlockOffset + kBlockSize;  // 436

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,8 +27,6 @@ namespace {
 
 const char* const kCaption = "Vossik v1.2 beta";
 const char* const kModifiedCaption = "Vossik v1.2 beta - modified";
-const char* const kPlayerNames[kShownPlayers] = {"1 (Red)",    "2 (Blue)",  "3 (Green)", "4 (Violet)",
-                                                 "5 (Orange)", "6 (Black)", "7 (White)", "8 (Yellow)"};
 
 constexpr int kCheckBoxCount = 32;
 
@@ -172,7 +171,7 @@ void TMainForm::BuildControls() {
   PlayerCombo = new QComboBox(TabControl1);
   PlayerCombo->setObjectName("PlayerCombo");
   PlayerCombo->setGeometry(320, 56, 129, 24);
-  for (const char* name : kPlayerNames) PlayerCombo->addItem(name);
+  for (const char* name : PlayerNames) PlayerCombo->addItem(name);
   PlayerCombo->setCurrentIndex(-1);
   playerLabel->setBuddy(PlayerCombo);  // so that a screen reader names the list
   connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
@@ -273,7 +272,7 @@ void TMainForm::BuildMenu() {
   playerGroup_ = new QActionGroup(this);
   for (int i = 0; i < kShownPlayers; ++i) {
     QAction* item = AddAction(player, QString("P%1").arg(i + 1).toLatin1().constData(),
-                              QString("&") + kPlayerNames[i]);
+                              QString("&") + PlayerNames[static_cast<std::size_t>(i)]);
     item->setProperty("Tag", i);
     item->setCheckable(true);
     item->setChecked(i == 0);
@@ -468,6 +467,12 @@ void TMainForm::Button1Click() {
 void TMainForm::About1Click() { services_.ExecModal(*about_); }
 
 void TMainForm::Editasavedgame1Click() { services_.ExecModal(*edSaved_); }
+
+void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
+  std::vector<std::string> names;
+  for (const QString& argument : arguments) names.push_back(QFile::encodeName(argument).toStdString());
+  storage::LoadFromArguments(*this, dialogs_, set_, names);
+}
 
 void TMainForm::OpenVSKfile1Click() { storage::OpenVskFile(*this, dialogs_, set_); }
 void TMainForm::SaveVSKfile1Click() { storage::SaveVskFile(*this, dialogs_, set_); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 
 #include "core/RestrictionSet.h"
@@ -47,6 +48,8 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
 
   // The windows it reaches, created after it.
   void SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary);
+  // Loads the file named on the command line, as its menu command would.
+  void LoadFromCommandLine(const QStringList& arguments);
 
   // Caption-visible edit state.
   bool Modified() const { return modified_; }

@@ -1,0 +1,172 @@
+#include "cli/SetFiles.h"
+
+#include <algorithm>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "storage/FileIO.h"
+
+namespace vossik::cli {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+[[noreturn]] void NotAKind(const std::string& path) {
+  throw storage::StorageError(path + " is not a restriction set (.vsk), a map (.pud) or a saved game (.sav)");
+}
+
+std::string SlotName(int slot) {
+  return slot < kShownPlayers ? std::string("player ") + PlayerNames[static_cast<std::size_t>(slot)]
+                              : "slot " + std::to_string(slot + 1);
+}
+
+std::string BitName(int section, int bit) {
+  const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
+  return bit <= info.lastNamedBit ? info.names[bit] : "bit " + std::to_string(bit);
+}
+
+std::string NamesOf(int section, Word bits) {
+  std::string names;
+  for (int bit = 0; bit < 32; ++bit) {
+    if (!(bits >> bit & 1u)) continue;
+    if (!names.empty()) names += ", ";
+    names += BitName(section, bit);
+  }
+  return names;
+}
+
+std::size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+RestrictionSet ReadSet(const std::string& path, std::string* note) {
+  RestrictionSet set;
+  set.ResetAllSections();
+  switch (storage::KindOfPath(path)) {
+    case storage::FileKind::Vsk:
+      set.FromBlock(storage::ReadVskFile(path));
+      break;
+    case storage::FileKind::Pud:
+      if (const auto block = storage::ReadMapBlock(path)) set.FromBlock(*block);
+      else if (note) *note = "PUD doesn't contain restriction info. Using default values.";
+      break;
+    case storage::FileKind::Sav:
+      set.FromBlock(storage::ReadSavedGameBlock(path));
+      break;
+    case storage::FileKind::Unknown:
+      NotAKind(path);
+  }
+  return set;
+}
+
+bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy) {
+  switch (storage::KindOfPath(path)) {
+    case storage::FileKind::Vsk: return storage::WriteVskFile(path, set.ToBlock(), policy);
+    case storage::FileKind::Pud: return storage::WriteRestrictionsIntoPud(path, set.ToBlock(), policy);
+    case storage::FileKind::Sav: return storage::WriteSavedGameBlock(path, set.ToBlock(), policy);
+    case storage::FileKind::Unknown: break;
+  }
+  NotAKind(path);
+}
+
+std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionSet& b) {
+  std::vector<std::string> lines;
+  for (int section = 0; section < kSectionCount; ++section) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const Word wordA = a.SectionArray(section)[static_cast<std::size_t>(slot)];
+      const Word wordB = b.SectionArray(section)[static_cast<std::size_t>(slot)];
+      if (wordA == wordB) continue;
+      std::string line = std::string(Sections[static_cast<std::size_t>(section)].caption) + ", " + SlotName(slot) + ":";
+      if (const Word onlyA = wordA & ~wordB) line += " only in A: " + NamesOf(section, onlyA);
+      if (const Word onlyB = wordB & ~wordA) line += std::string(wordA & ~wordB ? ";" : "") + " only in B: " + NamesOf(section, onlyB);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+Word BitsNamed(int section, const std::string& name) {
+  const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
+  Word bits = 0;
+  for (int bit = 0; bit <= info.lastNamedBit; ++bit)
+    if (Lower(info.names[bit]) == Lower(name)) bits |= Word{1} << bit;
+  return bits;
+}
+
+std::optional<int> SectionNamed(const std::string& text) {
+  for (int section = 0; section < kSectionCount; ++section) {
+    if (Lower(Sections[static_cast<std::size_t>(section)].caption) == Lower(text) || text == std::to_string(section + 1))
+      return section;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> NearestNames(int section, const std::string& name) {
+  const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
+  std::vector<std::pair<std::size_t, std::string>> ranked;
+  for (int bit = 0; bit <= info.lastNamedBit; ++bit) {
+    const std::string candidate = info.names[bit];
+    const bool known = std::any_of(ranked.begin(), ranked.end(), [&](const auto& r) { return r.second == candidate; });
+    if (!known) ranked.emplace_back(Distance(Lower(name), Lower(candidate)), candidate);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<std::string> nearest;
+  for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) nearest.push_back(ranked[i].second);
+  return nearest;
+}
+
+std::string ToJson(const RestrictionSet& set) {
+  nlohmann::ordered_json sections = nlohmann::ordered_json::array();
+  for (int section = 0; section < kSectionCount; ++section) {
+    const SlotArray& words = set.SectionArray(section);
+    nlohmann::ordered_json players = nlohmann::ordered_json::array();
+    for (int player = 0; player < kShownPlayers; ++player) {
+      nlohmann::ordered_json allowed = nlohmann::ordered_json::array();
+      for (int bit = 0; bit < 32; ++bit)
+        if (words[static_cast<std::size_t>(player)] >> bit & 1u) allowed.push_back(BitName(section, bit));
+      players.push_back({{"player", PlayerNames[static_cast<std::size_t>(player)]}, {"allowed", allowed}});
+    }
+    sections.push_back({{"section", section + 1},
+                        {"caption", Sections[static_cast<std::size_t>(section)].caption},
+                        {"words", std::vector<Word>(words.begin(), words.end())},
+                        {"players", players}});
+  }
+  return nlohmann::ordered_json{{"sections", sections}}.dump(2);
+}
+
+int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWork& work) {
+  int status = 0;
+  for (const std::string& file : files) {
+    std::vector<std::string> details;
+    try {
+      const bool changed = work(file, details);
+      std::cout << file << ": " << (!changed ? "no change" : dryRun ? "would be written" : "written") << '\n';
+      for (const std::string& line : details) std::cout << "  " << line << '\n';
+    } catch (...) {
+      std::cout.flush();
+      std::cerr << file << ": " << storage::CurrentFailureMessage() << '\n';
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace vossik::cli

@@ -1,0 +1,47 @@
+#pragma once
+// What the shell companion does with restriction sets and the files that hold
+// them, on the same storage functions as the window's commands.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/RestrictionSet.h"
+#include "storage/Commands.h"
+
+namespace vossik::cli {
+
+// The set in any of the three kinds of file, read as the window's load commands
+// read it: the defaults, replaced by what the file holds. `note` tells of a map
+// without restrictions, whose set is the defaults.
+RestrictionSet ReadSet(const std::string& path, std::string* note = nullptr);
+
+// Writes the set into a file of any kind as the window's save commands do: into a
+// map before its first "SIDE", over a saved game's block, or as a whole .vsk.
+// True when the file's bytes change.
+bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy);
+
+// One line for each bit allowed in one set and not the other, per section and
+// player slot: "Allowed Spells, player 2 (Blue): only in A: Blizzard; only in B: ...".
+std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionSet& b);
+
+// The bits of a section named `name`, matched without case; none for an unknown name.
+Word BitsNamed(int section, const std::string& name);
+// The section a caption (matched without case) or a number 1 to 6 names, or nothing.
+std::optional<int> SectionNamed(const std::string& text);
+// Up to three names of the section nearest to `name`, for a message.
+std::vector<std::string> NearestNames(int section, const std::string& name);
+
+// The set as JSON: every section with the words of all sixteen slots and, for the
+// eight players, the names of the allowed bits.
+std::string ToJson(const RestrictionSet& set);
+
+// Runs `work` on each file on its own and reports on stdout "FILE: written" or
+// "FILE: no change" (with `dryRun`, "FILE: would be written"), and under it the
+// lines `work` adds; a failure goes to stderr as "FILE: message" and the rest go
+// on. Returns 0 when every file was done, 1 when any failed.
+using FileWork = std::function<bool(const std::string& file, std::vector<std::string>& details)>;
+int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWork& work);
+
+}  // namespace vossik::cli

@@ -1,0 +1,212 @@
+// vossik-cli: Vossik's restriction commands for the shell, for one file or a whole
+// folder of maps at once. Exit status: 0 when every file was done, 1 when any
+// failed, 2 for wrong usage.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/SetFiles.h"
+#include "core/Summary.h"
+#include "storage/FileIO.h"
+
+using namespace vossik;
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+storage::WritePolicy PolicyFor(bool dryRun) {
+  return dryRun ? storage::WritePolicy::DryRun : storage::WritePolicy::WhenChanged;
+}
+
+// Reads the set a command starts from; a failure is reported as for any file.
+std::optional<RestrictionSet> ReadInput(const std::string& path) {
+  try {
+    std::string note;
+    RestrictionSet set = cli::ReadSet(path, &note);
+    if (!note.empty()) std::cerr << path << ": " << note << '\n';
+    return set;
+  } catch (...) {
+    std::cerr << path << ": " << storage::CurrentFailureMessage() << '\n';
+    return std::nullopt;
+  }
+}
+
+// The edit of `edit`, checked before any file is read.
+struct Edit {
+  std::string file;
+  std::string section;
+  int player = 0;
+  std::vector<std::string> allow, deny;
+  bool reset = false, clear = false, set = false;
+  int copyPlayer = 0;
+  bool dryRun = false;
+};
+
+// Applies the edit to the set as the window's boxes and buttons do.
+void ApplyEdit(const Edit& edit, std::optional<int> section, RestrictionSet& set) {
+  const auto each = [&](void (RestrictionSet::*one)(int), void (RestrictionSet::*all)()) {
+    if (section) (set.*one)(*section);
+    else (set.*all)();
+  };
+  if (edit.reset) each(&RestrictionSet::ResetSection, &RestrictionSet::ResetAllSections);
+  if (edit.clear) each(&RestrictionSet::ClearSection, &RestrictionSet::ClearAllSections);
+  if (edit.set) each(&RestrictionSet::SetSection, &RestrictionSet::SetAllSections);
+  if (edit.copyPlayer > 0) {
+    if (section) set.DuplicateSection(*section, edit.copyPlayer - 1);
+    else set.DuplicateAllSections(edit.copyPlayer - 1);
+  }
+  for (const std::string& name : edit.allow) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), true);
+  for (const std::string& name : edit.deny) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), false);
+}
+
+// Checks what the parser cannot: the section, the names, and one action at a time.
+int CheckEdit(const Edit& edit, std::optional<int>& section) {
+  if (!edit.section.empty()) {
+    section = cli::SectionNamed(edit.section);
+    if (!section) {
+      std::cerr << "--section: no section \"" << edit.section << "\"; give a tab caption or a number from 1 to 6:";
+      for (const SectionInfo& info : Sections) std::cerr << " \"" << info.caption << "\"";
+      std::cerr << '\n';
+      return kUsageError;
+    }
+  }
+  const int actions = (!edit.allow.empty() || !edit.deny.empty()) + edit.reset + edit.clear + edit.set +
+                      (edit.copyPlayer > 0);
+  if (actions != 1) {
+    std::cerr << "edit: give one of --allow/--deny (with --player), --reset, --clear, --set or --copy-player\n";
+    return kUsageError;
+  }
+  if (!edit.allow.empty() || !edit.deny.empty()) {
+    if (!section || edit.player == 0) {
+      std::cerr << "edit: --allow and --deny need --section and --player\n";
+      return kUsageError;
+    }
+    for (const auto* names : {&edit.allow, &edit.deny}) {
+      for (const std::string& name : *names) {
+        if (cli::BitsNamed(*section, name) != 0) continue;
+        std::cerr << "edit: \"" << name << "\" is no name in " << Sections[static_cast<std::size_t>(*section)].caption
+                  << "; nearest:";
+        for (const std::string& near : cli::NearestNames(*section, name)) std::cerr << " \"" << near << "\"";
+        std::cerr << '\n';
+        return kUsageError;
+      }
+    }
+  } else if (edit.player != 0) {
+    std::cerr << "edit: --player goes with --allow or --deny\n";
+    return kUsageError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Reads and writes the unit, spell and upgrade restrictions of WarCraft II maps (.pud), saved "
+               "games (.sav) and Vossik's own restriction sets (.vsk).",
+               "vossik-cli"};
+  app.set_version_flag("--version", std::string("vossik-cli ") + VOSSIK_VERSION);
+  app.require_subcommand(1);
+  int status = 0;
+
+  std::string file;
+  bool json = false;
+  auto* show = app.add_subcommand("show", "Prints the restriction set of a .vsk, .pud or .sav as the summary window shows it");
+  show->add_option("FILE", file, "the file to read")->required();
+  show->add_flag("--json", json, "every section with the words of all sixteen slots and the names each player may use");
+  show->callback([&] {
+    const auto set = ReadInput(file);
+    if (!set) return void(status = 1);
+    if (json) {
+      std::cout << cli::ToJson(*set) << '\n';
+      return;
+    }
+    for (const std::string& row : SummaryText(*set)) std::cout << row << '\n';
+  });
+
+  std::string out;
+  auto* exportSet = app.add_subcommand("export", "Writes the restriction set of a .vsk, .pud or .sav as a .vsk file");
+  exportSet->add_option("FILE", file, "the file to read")->required();
+  exportSet->add_option("OUT", out, "the .vsk file to write")->required();
+  exportSet->callback([&] {
+    const auto set = ReadInput(file);
+    if (!set) return void(status = 1);
+    status = cli::ForEachFile({out}, false, [&](const std::string& path, std::vector<std::string>&) {
+      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged);
+    });
+  });
+
+  std::vector<std::string> files;
+  bool dryRun = false;
+  auto* apply = app.add_subcommand("apply", "Writes the restriction set read from SET into each FILE");
+  apply->add_option("SET", file, "a .vsk, .pud or .sav to take the set from")->required();
+  apply->add_option("FILE", files, "maps, saved games or .vsk files to write it into")->required();
+  apply->add_flag("--dry-run", dryRun, "tell what would change and write nothing");
+  apply->callback([&] {
+    const auto set = ReadInput(file);
+    if (!set) return void(status = 1);
+    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>& details) {
+      if (dryRun) details = cli::Differences(cli::ReadSet(path), *set);
+      return cli::WriteSet(path, *set, PolicyFor(dryRun));
+    });
+  });
+
+  auto* remove = app.add_subcommand("remove", "Takes the restrictions out of each map");
+  remove->add_option("MAP", files, "the maps")->required();
+  remove->add_flag("--dry-run", dryRun, "tell which maps would change and write nothing");
+  remove->callback([&] {
+    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>&) {
+      return storage::RemoveRestrictionsFromPud(path, PolicyFor(dryRun));
+    });
+  });
+
+  Edit edit;
+  auto* editCommand = app.add_subcommand(
+      "edit", "Edits the set in FILE as the main window's check boxes and buttons do, and writes it back");
+  editCommand->add_option("FILE", edit.file, "a .vsk, .pud or .sav")->required();
+  editCommand->add_option("--section", edit.section, "a tab caption such as \"Allowed Spells\", or its number 1 to 6; "
+                                                     "without it, --reset, --clear, --set and --copy-player act on all six");
+  editCommand->add_option("--player", edit.player, "the player slot, 1 to 16, for --allow and --deny")
+      ->check(CLI::Range(1, kSlotCount));
+  editCommand->add_option("--allow", edit.allow, "names to allow the player, as the check boxes name them");
+  editCommand->add_option("--deny", edit.deny, "names to take from the player");
+  editCommand->add_flag("--reset", edit.reset, "the defaults for all sixteen slots");
+  editCommand->add_flag("--clear", edit.clear, "nothing allowed for all sixteen slots");
+  editCommand->add_flag("--set", edit.set, "everything allowed for all sixteen slots");
+  editCommand->add_option("--copy-player", edit.copyPlayer, "copies this player's settings, 1 to 16, to every slot")
+      ->check(CLI::Range(1, kSlotCount));
+  editCommand->add_flag("--dry-run", edit.dryRun, "tell what would change and write nothing");
+  editCommand->callback([&] {
+    std::optional<int> section;
+    if ((status = CheckEdit(edit, section)) != 0) return;
+    status = cli::ForEachFile({edit.file}, edit.dryRun, [&](const std::string& path, std::vector<std::string>& details) {
+      const RestrictionSet before = cli::ReadSet(path);
+      RestrictionSet after = before;
+      ApplyEdit(edit, section, after);
+      if (edit.dryRun) details = cli::Differences(before, after);
+      return cli::WriteSet(path, after, PolicyFor(edit.dryRun));
+    });
+  });
+
+  std::string other;
+  auto* diff = app.add_subcommand("diff", "Lists, per section and player, the names allowed in one set and not the other");
+  diff->add_option("A", file, "a .vsk, .pud or .sav")->required();
+  diff->add_option("B", other, "another")->required();
+  diff->callback([&] {
+    const auto a = ReadInput(file);
+    const auto b = ReadInput(other);
+    if (!a || !b) return void(status = kUsageError);
+    const std::vector<std::string> lines = cli::Differences(*a, *b);
+    for (const std::string& line : lines) std::cout << line << '\n';
+    status = lines.empty() ? 0 : 1;
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kUsageError;
+  }
+  return status;
+}
