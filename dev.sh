@@ -9,9 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ make cmake qt6-base-dev libgtest-dev fonts-dejavu-core)
+packages=(g++ make cmake qt6-base-dev libgtest-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core)
 fuzz_packages=(clang libclang-rt-14-dev)
-package_packages=(dpkg-dev file desktop-file-utils appstream lintian)
+package_packages=(dpkg-dev file desktop-file-utils appstream lintian libxml2-utils)
 
 install_missing() {
   local missing=()
@@ -56,6 +56,32 @@ fuzz_runs() {
   done
 }
 
+# vossik-cli over copies of real maps: each takes a set, holds it, and gives back
+# its own bytes (less any ALOW it had) when the set is taken out again.
+corpus_cli() {
+  local cli=build/vossik-cli work maps first
+  cmake --build build -j 2 --target vossik-cli >/dev/null
+  work=$(mktemp -d)
+  cp "$1"/*.pud "$work"/
+  maps=("$work"/*.pud)
+  for map in "${maps[@]}"; do cp "$map" "$map.clean"; done
+  "$cli" remove "${maps[@]/%/.clean}" >/dev/null
+  first=${maps[0]}
+  "$cli" edit "$first" --section "Allowed Units/Buildings" --player 1 --deny Footman >/dev/null
+  "$cli" export "$first" "$work/set.vsk" >/dev/null
+  "$cli" apply "$work/set.vsk" "${maps[@]}" >/dev/null
+  for map in "${maps[@]}"; do
+    "$cli" diff "$work/set.vsk" "$map" >/dev/null || { echo "corpus: $map does not hold the set"; exit 1; }
+  done
+  "$cli" remove "${maps[@]}" >/dev/null
+  "$cli" apply --dry-run "$work/set.vsk" "${maps[@]}" >/dev/null
+  for map in "${maps[@]}"; do
+    cmp -s "$map" "$map.clean" || { echo "corpus: $map is not its own bytes again"; exit 1; }
+  done
+  echo "corpus: vossik-cli applied, checked and removed a set on ${#maps[@]} maps"
+  rm -rf "$work"
+}
+
 case "${1:-}" in
   run)
     install_missing "${packages[@]}"
@@ -78,6 +104,7 @@ case "${1:-}" in
     fuzz_runs 1000000 1000000 20000
     if [ -d ../shared/corpus/maps ]; then
       build-fuzz/tests/fuzz/CorpusCheck ../shared/corpus/maps
+      corpus_cli ../shared/corpus/maps
     else
       echo "No ../shared/corpus/maps here: the real-map check is skipped."
     fi
@@ -92,11 +119,12 @@ case "${1:-}" in
     install_missing "${packages[@]}" "${package_packages[@]}"
     build
     desktop-file-validate packaging/vossik.desktop
+    xmllint --noout packaging/vossik-mime.xml
     appstreamcli validate --no-net build/packaging/io.github.vossik.Vossik.metainfo.xml
     (cd build && rm -f vossik_*.deb && cpack -G DEB >/dev/null)
     deb=$(ls build/vossik_*.deb)
     contents=$(dpkg-deb -c "$deb")
-    for f in usr/bin/vossik usr/share/applications/vossik.desktop usr/share/icons/hicolor/scalable/apps/vossik.svg \
+    for f in usr/bin/vossik usr/bin/vossik-cli usr/share/man/man1/vossik-cli.1.gz usr/share/applications/vossik.desktop usr/share/icons/hicolor/scalable/apps/vossik.svg \
              usr/share/icons/hicolor/48x48/apps/vossik.png usr/share/metainfo/io.github.vossik.Vossik.metainfo.xml \
              usr/share/mime/packages/vossik.xml usr/share/doc/vossik/copyright usr/share/man/man1/vossik.1.gz; do
       grep -q " \./$f\$" <<<"$contents" || { echo "$deb lacks $f"; exit 1; }
@@ -115,6 +143,7 @@ case "${1:-}" in
     # Started without a display, it must still be running when told to stop.
     status=0
     QT_QPA_PLATFORM=offscreen timeout 5 vossik >/dev/null 2>&1 || status=$?
+    vossik-cli --version | grep -q "^vossik-cli " || { echo "the installed vossik-cli does not run"; status=1; }
     DEBIAN_FRONTEND=noninteractive $sudo apt-get remove --purge -y -qq vossik >/dev/null
     [ "$status" -eq 124 ] || { echo "the installed vossik did not start (exit $status)"; exit 1; }
     for f in $files; do

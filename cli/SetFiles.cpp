@@ -16,6 +16,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A name as the user may type it: no case, no blanks around it.
+std::string Plain(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return Lower(name.substr(first, name.find_last_not_of(' ') - first + 1));
+}
+
 [[noreturn]] void NotAKind(const std::string& path) {
   throw storage::StorageError(path + " is not a restriction set (.vsk), a map (.pud) or a saved game (.sav)");
 }
@@ -105,9 +112,14 @@ std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionS
 
 Word BitsNamed(int section, const std::string& name) {
   const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
+  const std::string wanted = Plain(name);
   Word bits = 0;
-  for (int bit = 0; bit <= info.lastNamedBit; ++bit)
-    if (Lower(info.names[bit]) == Lower(name)) bits |= Word{1} << bit;
+  for (int bit = 0; bit <= info.lastNamedBit; ++bit) {
+    const std::string candidate = Plain(info.names[bit]);
+    // Spells are named with their side, "H - Blizzard"; "Blizzard" names it too.
+    const bool sided = candidate.size() > 4 && candidate.compare(1, 3, " - ") == 0;
+    if (candidate == wanted || (sided && candidate.substr(4) == wanted)) bits |= Word{1} << bit;
+  }
   return bits;
 }
 

@@ -2,6 +2,7 @@
 #include <QListView>
 #include <QMenuBar>
 
+#include "core/Summary.h"
 #include "storage/TestFiles.h"
 #include "ui/ProgramFixture.h"
 
@@ -110,6 +111,54 @@ TEST_F(StorageWindow, AFailedSaveLeavesTheCaptionMarked) {
   ui.fileAnswers = {dir.File("fine.vsk")};
   Pick("SaveVSKfile1");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+}
+
+// "vossik FILE", as a file manager starts it for a double-clicked file.
+TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
+  TempDir dir;
+  RestrictionSet set;
+  set.ResetAllSections();
+  set.SetBit(0, 2, 1u << 6, false);
+  const Block block = set.ToBlock();
+  Bytes game = Pattern(900, 4);
+  std::copy(block.begin(), block.end(), game.begin() + 52);
+  const struct {
+    std::string file;
+    Bytes bytes;
+    const char* saveCommand;
+  } kinds[] = {
+      {"set.VSK", Bytes(block.begin(), block.end()), "SaveVSKfile1"},
+      {"map.pud", Concat({Section("TYPE", 4, 1), Section("ALOW", Bytes(block.begin(), block.end()))}), "SaveAs1"},
+      {"game.Sav", game, "Savetosavedgame1"},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.file);
+    WriteBytes(dir.File(kind.file), kind.bytes);
+    Click(form->BtClearAll);
+    Click(Box(1));
+    form->LoadFromCommandLine({QString::fromStdString(dir.File(kind.file))});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(program->Set.ToBlock(), block);
+    EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
+    std::vector<std::string> rows;
+    for (int row = 0; row < program->SummaryForm->ListBox1->count(); ++row) rows.push_back(Row(row).toStdString());
+    EXPECT_EQ(rows, SummaryText(program->Set)) << "the summary, as vossik-cli show prints it";
+    ui.fileAnswers = {std::nullopt};
+    Pick(kind.saveCommand);
+    EXPECT_EQ(ui.dialogsShown.back().fileName, dir.File(kind.file)) << "its save dialog offers the file";
+  }
+
+  form->LoadFromCommandLine({QString::fromStdString(dir.File("notes.txt"))});
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Error");
+  EXPECT_EQ(ui.messages[0].text.toStdString(),
+            "An error occured: " + dir.File("notes.txt") +
+                " is not a file Vossik opens: it opens a restriction set (.vsk), a map (.pud) or a saved game (.sav).");
+  form->LoadFromCommandLine({"a.vsk", "b.vsk"});
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].text, "An error occured: Vossik opens one file at a time, a restriction set (.vsk), a map "
+                                 "(.pud) or a saved game (.sav); it was given 2.");
+  EXPECT_EQ(program->Set.ToBlock(), block) << "nothing loaded";
 }
 
 // Every dialog's "All files (*.*)" must list a map or game named without a dot.

@@ -1,0 +1,228 @@
+// The built vossik-cli, run as a process on files the tests make: what it prints,
+// what it writes, and that it writes the same bytes as the window's commands.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/Summary.h"
+#include "storage/Commands.h"
+#include "storage/TestFiles.h"
+
+extern char** environ;
+
+namespace vossik::test {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  Outcome Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VOSSIK_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, output_.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    Outcome outcome;
+    if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
+    outcome.out = Slurp(output_.File("out"));
+    outcome.err = Slurp(output_.File("err"));
+    return outcome;
+  }
+
+  std::string Make(const std::string& name, const Bytes& bytes) {
+    WriteBytes(dir.File(name), bytes);
+    return dir.File(name);
+  }
+
+  static Bytes Map(unsigned seed) {
+    return Concat({Section("TYPE", 10, seed), Section("ALOW", 384, seed + 1), Section("SIDE", 16, seed + 2),
+                   Section("UNIT", 200, seed + 3)});
+  }
+
+  static RestrictionSet Edited() {
+    RestrictionSet set;
+    set.ResetAllSections();
+    set.SetBit(1, 1, 1u << 3, false);
+    set.Array(ArrayId::UpgradesInProcess)[12] = 0x12345678u;
+    return set;
+  }
+
+  TempDir dir;
+
+ private:
+  TempDir output_;
+};
+
+TEST_F(Cli, ShowPrintsTheSummaryRowsAndJsonEveryWord) {
+  const RestrictionSet set = Edited();
+  const Block block = set.ToBlock();
+  const std::string vsk = Make("set.vsk", Bytes(block.begin(), block.end()));
+  const Outcome text = Run({"show", vsk});
+  EXPECT_EQ(text.status, 0);
+  std::string rows;
+  for (const std::string& row : SummaryText(set)) rows += row + "\n";
+  EXPECT_EQ(text.out, rows);
+
+  const Outcome json = Run({"show", vsk, "--json"});
+  ASSERT_EQ(json.status, 0);
+  const auto parsed = nlohmann::json::parse(json.out);
+  ASSERT_EQ(parsed["sections"].size(), 6u);
+  EXPECT_EQ(parsed["sections"][5]["caption"], "Upgrades in process");
+  EXPECT_EQ(parsed["sections"][5]["words"][12], 0x12345678u);
+  EXPECT_EQ(parsed["sections"][1]["players"][1]["player"], "2 (Blue)");
+  const auto& allowed = parsed["sections"][1]["players"][1]["allowed"];
+  EXPECT_EQ(std::find(allowed.begin(), allowed.end(), Sections[1].names[3]), allowed.end());
+}
+
+TEST_F(Cli, ExportApplyAndRemoveWriteWhatTheWindowCommandsWrite) {
+  const Block block = Edited().ToBlock();
+  const std::string source = Make("source.vsk", Bytes(block.begin(), block.end()));
+  const Bytes game = Pattern(2000, 3);
+  const std::vector<std::string> targets = {Make("a.pud", Map(10)), Make("b.PUD", Map(20)), Make("c.sav", game),
+                                            Make("d.vsk", Bytes(384, 1))};
+  const std::vector<std::string> twins = {Make("a2.pud", Map(10)), Make("b2.pud", Map(20)), Make("c2.sav", game)};
+  storage::WriteRestrictionsIntoPud(twins[0], block);
+  storage::WriteRestrictionsIntoPud(twins[1], block);
+  storage::WriteSavedGameBlock(twins[2], block);
+
+  const Outcome apply = Run({"apply", source, targets[0], targets[1], targets[2], targets[3]});
+  EXPECT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, targets[0] + ": written\n" + targets[1] + ": written\n" + targets[2] + ": written\n" +
+                           targets[3] + ": written\n");
+  for (std::size_t i = 0; i < twins.size(); ++i) EXPECT_EQ(ReadBytes(targets[i]), ReadBytes(twins[i])) << targets[i];
+  EXPECT_EQ(ReadBytes(targets[3]), Bytes(block.begin(), block.end()));
+  EXPECT_EQ(Run({"apply", source, targets[0]}).out, targets[0] + ": no change\n");
+
+  EXPECT_EQ(Run({"export", targets[2], dir.File("out.vsk")}).status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("out.vsk")), Bytes(block.begin(), block.end()));
+
+  storage::RemoveRestrictionsFromPud(twins[0]);
+  EXPECT_EQ(Run({"remove", targets[0]}).out, targets[0] + ": written\n");
+  EXPECT_EQ(ReadBytes(targets[0]), ReadBytes(twins[0]));
+}
+
+TEST_F(Cli, EditDoesWhatTheSameClicksAndButtonsDo) {
+  const Bytes game = Pattern(1000, 5);
+  const std::string sav = Make("g.sav", game);
+  RestrictionSet expected;
+  expected.FromBlock(storage::ReadSavedGameBlock(sav));
+
+  // A name is matched without case, surrounding blanks or the side's "H - " / "O - ".
+  EXPECT_EQ(Run({"edit", sav, "--section", "allowed SPELLS", "--player", "3", "--allow", "h - exorcism", "fireball",
+                 "--deny", Sections[1].names[4]})
+                .status,
+            0);
+  expected.SetBit(1, 2, 1u << 3 | 1u << 5, true);
+  expected.SetBit(1, 2, 1u << 4, false);
+  EXPECT_TRUE(expected.ToBlock() == storage::ReadSavedGameBlock(sav));
+
+  EXPECT_EQ(Run({"edit", sav, "--section", "4", "--reset"}).status, 0);
+  expected.ResetSection(3);
+  EXPECT_EQ(Run({"edit", sav, "--copy-player", "3"}).status, 0);
+  expected.DuplicateAllSections(2);
+  EXPECT_EQ(Run({"edit", sav, "--clear", "--section", "Spells learned"}).status, 0);
+  expected.ClearSection(2);
+  EXPECT_TRUE(expected.ToBlock() == storage::ReadSavedGameBlock(sav));
+  for (std::size_t i = 0; i < game.size(); ++i)
+    if (i < 52 || i >= 436) {
+      ASSERT_EQ(ReadBytes(sav)[i], game[i]) << i;
+    }
+}
+
+TEST_F(Cli, EachFileIsDoneOnItsOwnAndFailuresAreToldPerFile) {
+  const Block block = Edited().ToBlock();
+  const std::string source = Make("source.vsk", Bytes(block.begin(), block.end()));
+  const std::string good = Make("good.pud", Map(1));
+  const std::string broken = Make("broken.pud", Bytes{'T', 'Y', 'P', 'E', 200, 0, 0, 0, 1});
+  const std::string missing = dir.File("missing.pud");
+  const std::string text = Make("notes.txt", Bytes(10, 'x'));
+  const std::string game = Make("game.sav", Pattern(600, 2));
+
+  const Outcome run = Run({"apply", source, good, broken, missing, text, game});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, good + ": written\n" + game + ": written\n");
+  EXPECT_EQ(run.err, broken + ": Invalid PUD file.\n" + missing + ": File not found\n" + text + ": " + text +
+                         " is not a restriction set (.vsk), a map (.pud) or a saved game (.sav)\n");
+  EXPECT_EQ(ReadBytes(broken), (Bytes{'T', 'Y', 'P', 'E', 200, 0, 0, 0, 1}));
+  EXPECT_TRUE(storage::ReadMapBlock(good) == block);
+  EXPECT_EQ(Run({"show", Make("short.vsk", Bytes(383))}).err, dir.File("short.vsk") + ": Invalid .VSK file.\n");
+}
+
+TEST_F(Cli, DryRunSaysWhatWouldChangeAndWritesNothing) {
+  const Block block = Edited().ToBlock();
+  const std::string source = Make("source.vsk", Bytes(block.begin(), block.end()));
+  const std::string map = Make("map.pud", Map(7));
+  struct stat before {};
+  ::stat(map.c_str(), &before);
+  RestrictionSet inMap;
+  inMap.FromBlock(*storage::ReadMapBlock(map));
+  const Outcome apply = Run({"apply", source, map, "--dry-run"});
+  EXPECT_EQ(apply.status, 0);
+  EXPECT_EQ(apply.out.rfind(map + ": would be written\n  Allowed Units/Buildings, player 1 (Red):", 0), 0u) << apply.out;
+  EXPECT_EQ(Run({"remove", "--dry-run", map}).out, map + ": would be written\n");
+  EXPECT_EQ(Run({"edit", map, "--set", "--dry-run"}).status, 0);
+  EXPECT_EQ(ReadBytes(map), Map(7));
+  struct stat after {};
+  ::stat(map.c_str(), &after);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "source.vsk"}));
+}
+
+TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDiffer) {
+  RestrictionSet a = Edited(), b = Edited();
+  b.SetBit(0, 0, 1u << 0, false);
+  const Block blockA = a.ToBlock(), blockB = b.ToBlock();
+  const std::string fileA = Make("a.vsk", Bytes(blockA.begin(), blockA.end()));
+  const std::string fileB = Make("b.vsk", Bytes(blockB.begin(), blockB.end()));
+  const Outcome same = Run({"diff", fileA, fileA});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+  const Outcome differ = Run({"diff", fileA, fileB});
+  EXPECT_EQ(differ.status, 1);
+  EXPECT_EQ(differ.out, std::string("Allowed Units/Buildings, player 1 (Red): only in A: ") + UnitNames[0] + "\n");
+}
+
+TEST_F(Cli, WrongUsageExitsTwoAndWritesNothing) {
+  const std::string map = Make("map.pud", Map(3));
+  EXPECT_EQ(Run({}).status, 2);
+  EXPECT_EQ(Run({"show"}).status, 2);
+  EXPECT_EQ(Run({"edit", map, "--reset", "--clear"}).status, 2);
+  EXPECT_EQ(Run({"edit", map, "--player", "1", "--allow", "Footman"}).status, 2) << "no section";
+  EXPECT_EQ(Run({"edit", map, "--player", "17", "--section", "1", "--allow", "Footman"}).status, 2);
+  const Outcome unknown = Run({"edit", map, "--section", "1", "--player", "1", "--deny", "Fotman"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("nearest: \"Footman\""), std::string::npos) << unknown.err;
+  EXPECT_EQ(ReadBytes(map), Map(3));
+  const Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vossik-cli " VOSSIK_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vossik::test
