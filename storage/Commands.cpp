@@ -80,12 +80,30 @@ StorageDialogs::StorageDialogs()
 
 namespace {
 
-// Writes `bytes` as the policy says; true when they differ from `before`.
-bool Rewrite(const std::string& path, const Bytes& before, const Bytes& bytes, const std::optional<FileStamp>& stamp,
+// Writes the contents as the policy says, if they change the file.
+bool Rewrite(const std::string& path, bool changed, const Contents& contents, const std::optional<FileStamp>& stamp,
              WritePolicy policy) {
-  const bool changed = before != bytes;
-  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed)) RewriteFile(path, bytes, stamp);
+  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed)) RewriteFile(path, contents, stamp);
   return changed;
+}
+
+// Whether the contents are the file's own bytes: its runs in place, and the rest
+// equal to what the file holds where they would go.
+bool SameAsPresent(const Contents& contents, SectionReader& present) {
+  if (contents.Size() != present.Size()) return false;
+  std::uint64_t at = 0;
+  Bytes there;
+  for (const Contents::Piece& piece : contents.Pieces()) {
+    if (piece.bytes) {
+      there.resize(static_cast<std::size_t>(piece.length));
+      present.Read(at, there.data(), there.size());
+      if (!std::equal(there.begin(), there.end(), piece.bytes)) return false;
+    } else if (piece.from != at) {
+      return false;
+    }
+    at += piece.length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -120,7 +138,8 @@ bool WriteVskFile(const std::string& path, const Block& block, WritePolicy polic
     } catch (const StorageError&) {
     }
   }
-  return Rewrite(path, before, Bytes(block.begin(), block.end()), std::nullopt, policy);
+  const Bytes bytes(block.begin(), block.end());
+  return Rewrite(path, before != bytes, Contents(bytes), std::nullopt, policy);
 }
 
 Block ReadSavedGameBlock(const std::string& path) {
@@ -135,15 +154,20 @@ Block ReadSavedGameBlock(const std::string& path) {
 
 bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy) {
   File file = File::OpenExisting(path);
-  if (file.Size() < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
+  const FileStamp stamp = file.Stamp();
+  const auto size = static_cast<std::uint64_t>(stamp.size);
+  if (size < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
-  const FileStamp stamp = file.Stamp();
-  const Bytes before = file.ReadAll();
+  Block before;
+  file.Seek(kSavedGameBlockOffset);
+  file.Read(before.data(), before.size());
   file.Close();
-  Bytes game = before;
-  std::copy(block.begin(), block.end(), game.begin() + static_cast<std::ptrdiff_t>(kSavedGameBlockOffset));
-  return Rewrite(path, before, game, stamp, policy);
+  Contents game;
+  game.Keep(0, kSavedGameBlockOffset);
+  game.Add(block.data(), block.size());
+  game.Keep(kSavedGameMinimumSize, size - kSavedGameMinimumSize);
+  return Rewrite(path, before != block, game, stamp, policy);
 }
 
 std::optional<Block> ReadMapBlock(const std::string& path) {
@@ -157,25 +181,28 @@ std::optional<Block> ReadMapBlock(const std::string& path) {
 
 namespace {
 
-// Reads the whole map, runs a walk over it and writes the result back; a map the
-// walk refuses is left untouched.
-template <typename Walk>
-bool RewriteMap(const std::string& path, WritePolicy policy, Walk walk) {
-  FileStamp stamp;
-  const Bytes map = ReadWholeFile(path, &stamp);
-  const auto result = walk(map);
-  if (!result) throw StorageError("Invalid PUD file.");
-  return Rewrite(path, map, *result, stamp, policy);
+// Walks the map and writes it back told as runs of itself, which the rewrite copies
+// in the kernel; a map the walk refuses is left untouched.
+bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection) {
+  File file = File::OpenExisting(path);
+  const FileStamp stamp = file.Stamp();
+  SectionReader map(file.Fd(), static_cast<std::uint64_t>(stamp.size));
+  const std::optional<Contents> contents = PlanMapRewrite(map, newSection);
+  if (!contents) throw StorageError("Invalid PUD file.");
+  const bool changed = !SameAsPresent(*contents, map);
+  file.Close();
+  return Rewrite(path, changed, *contents, stamp, policy);
 }
 
 }  // namespace
 
 bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy) {
-  return RewriteMap(path, policy, [&](const Bytes& map) { return EditWalk(map, block); });
+  const auto section = AlowSection(block);
+  return RewriteMap(path, policy, section.data());
 }
 
 bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy) {
-  return RewriteMap(path, policy, RemovalWalk);
+  return RewriteMap(path, policy, nullptr);
 }
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {

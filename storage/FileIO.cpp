@@ -13,9 +13,9 @@ namespace {
 
 int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 
-const SysCalls kRealSysCalls = {RealOpenAt,  ::read,      ::pread,      ::write,     ::pwrite,
-                                ::fsync,     ::close,     ::renameat,   ::fallocate, ::ftruncate,
-                                ::fchown,    ::fchmod,    ::flistxattr, ::fgetxattr, ::fsetxattr};
+const SysCalls kRealSysCalls = {RealOpenAt, ::read,       ::pread,     ::write,     ::pwrite,      ::fsync,
+                                ::close,    ::renameat,   ::copy_file_range,         ::fallocate, ::ftruncate,
+                                ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr};
 SysCalls gSys = kRealSysCalls;
 
 // Moves `count` bytes in pieces through `transfer`, which moves one piece at an
@@ -120,6 +120,32 @@ void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint
   InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) {
     return Sys().pwrite(fd, data + done, piece, static_cast<off_t>(at + done));
   });
+}
+
+void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count) {
+  // The kernel copies within a file system without the bytes passing through here;
+  // where it will not, large buffered pieces do the same.
+  auto where = static_cast<off64_t>(at);
+  while (count > 0) {
+    const std::size_t piece = count < kPieceSize ? static_cast<std::size_t>(count) : kPieceSize;
+    const ssize_t moved = Sys().copy_file_range(from, &where, to, nullptr, piece, 0);
+    if (moved > 0) {
+      count -= static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) throw StorageError("Read beyond end of file");
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      ThrowPlatformError(errno);
+    std::vector<std::uint8_t> buffer(piece);
+    while (count > 0) {
+      const std::size_t n = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
+      ReadFullyAt(from, buffer.data(), n, static_cast<std::uint64_t>(where));
+      WriteFully(to, buffer.data(), n);
+      where += static_cast<off64_t>(n);
+      count -= n;
+    }
+  }
 }
 
 FileStamp FileStamp::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }

@@ -28,8 +28,9 @@ std::string CurrentFailureText();
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Transfers go in pieces of this size at most.
-constexpr std::size_t kPieceSize = 1024;
+// Transfers go in pieces of this size at most: large enough that a big map costs
+// few system calls, small enough to stay a small part of the memory a command uses.
+constexpr std::size_t kPieceSize = 1024 * 1024;
 
 // Every system call through which reading or writing a file can fail, so that
 // tests can make any of them fail.
@@ -42,6 +43,7 @@ struct SysCalls {
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  ssize_t (*copy_file_range)(int from, off64_t* fromAt, int to, off64_t* toAt, size_t n, unsigned flags);
   int (*fallocate)(int fd, int mode, off_t at, off_t length);
   int (*ftruncate)(int fd, off_t length);
   int (*fchown)(int fd, uid_t owner, gid_t group);
@@ -74,10 +76,13 @@ class Descriptor {
 };
 
 // Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
+// CopyFully moves bytes from one file to the end of what was written to another,
+// in the kernel where it can.
 void ReadFully(int fd, std::uint8_t* data, std::size_t count);
 void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at);
 void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
+void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count);
 
 // Who a file's contents are, as they were read: a save checks it again just before
 // it changes anything, to notice another program's change in between.
@@ -97,6 +102,7 @@ class File {
   // The file must exist; opened for reading and writing, as every command does.
   static File OpenExisting(const std::string& path);
 
+  int Fd() const { return fd_.Get(); }
   std::uint64_t Size() const;
   FileStamp Stamp() const;
   void Seek(std::uint64_t position);

@@ -1,5 +1,6 @@
 #include "storage/PudFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vossik::storage {
@@ -18,80 +19,99 @@ std::uint32_t LengthOf(const std::uint8_t* header) {
          static_cast<std::uint32_t>(header[6]) << 16 | static_cast<std::uint32_t>(header[7]) << 24;
 }
 
-struct Section {
-  std::size_t offset;
-  std::size_t size;  // header included
-};
-
-// The sections of a whole chain, or nothing when a header or a section's data
-// would reach past the end of the data.
-std::optional<std::vector<Section>> SplitChain(const Bytes& map) {
-  std::vector<Section> sections;
-  std::size_t at = 0;
-  while (at < map.size()) {
-    if (map.size() - at < kSectionHeaderSize) return std::nullopt;
-    const std::uint64_t size = kSectionHeaderSize + std::uint64_t{LengthOf(&map[at])};
-    if (size > map.size() - at) return std::nullopt;
-    sections.push_back({at, static_cast<std::size_t>(size)});
-    at += static_cast<std::size_t>(size);
-  }
-  return sections;
-}
-
-// Rebuilds the chain without "ALOW" sections, optionally putting `newSection` in
-// front of the first "SIDE"; nothing if the chain is broken or has no "SIDE".
-std::optional<Bytes> Rebuild(const Bytes& map, const Bytes* newSection) {
-  const auto sections = SplitChain(map);
-  if (!sections) return std::nullopt;
-  Bytes out;
-  out.reserve(map.size() + (newSection ? newSection->size() : 0));
-  bool inserted = newSection == nullptr;
-  for (const Section& s : *sections) {
-    const std::uint8_t* header = &map[s.offset];
-    if (NameIs(header, kAlow)) continue;
-    if (!inserted && NameIs(header, kSide)) {
-      out.insert(out.end(), newSection->begin(), newSection->end());
-      inserted = true;
-    }
-    out.insert(out.end(), header, header + s.size);
-  }
-  if (!inserted) return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
-LoadWalkResult LoadRestrictionSection(File& file, Block& block) {
-  const std::uint64_t size = file.Size();
+void SectionReader::Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
+  if (at > size_ || size_ - at < count) throw StorageError("Read beyond end of file");
+  if (at < windowStart_ || at + count > windowStart_ + windowSize_) {
+    // A map in memory is one window; a file's window moves to where the walk is:
+    // a large piece when the walk goes on from the last one, a small one where it
+    // jumped over a large section, whose data is never read.
+    const bool onward = at == windowStart_ + windowSize_;
+    const std::size_t piece = onward ? kPieceSize : std::size_t{64} * 1024;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece), size_ - at));
+    buffer_.resize(std::max(buffer_.size(), wanted));
+    ReadFullyAt(fd_, buffer_.data(), wanted, at);
+    window_ = buffer_.data();
+    windowStart_ = at;
+    windowSize_ = wanted;
+  }
+  std::memcpy(into, window_ + (at - windowStart_), count);
+}
+
+LoadWalkResult LoadRestrictionSection(SectionReader& map, Block& block) {
   std::uint64_t position = 0;
   for (;;) {
     std::uint8_t header[kSectionHeaderSize];
-    file.Seek(position);
-    file.Read(header, sizeof header);
+    map.Read(position, header, sizeof header);
     if (NameIs(header, kAlow)) {
       if (LengthOf(header) != kBlockSize) {
         throw StorageError("PUD contains invalid restriction info. Using default values.");
       }
       Block scratch;
-      file.Read(scratch.data(), scratch.size());
+      map.Read(position + kSectionHeaderSize, scratch.data(), scratch.size());
       block = scratch;
       return LoadWalkResult::Loaded;
     }
     const std::uint64_t end = position + kSectionHeaderSize + LengthOf(header);
-    if (end >= size) return LoadWalkResult::NoRestrictionSection;
+    if (end >= map.Size()) return LoadWalkResult::NoRestrictionSection;
     position = end;
   }
 }
 
-std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
-  Bytes section(kAlowSectionSize);
+LoadWalkResult LoadRestrictionSection(File& file, Block& block) {
+  SectionReader map(file.Fd(), file.Size());
+  return LoadRestrictionSection(map, block);
+}
+
+std::optional<Contents> PlanMapRewrite(SectionReader& map, const std::uint8_t* newSection) {
+  Contents contents;
+  std::uint64_t at = 0, kept = 0;  // the run of sections kept starts at `kept`
+  bool inserted = newSection == nullptr;
+  while (at < map.Size()) {
+    if (map.Size() - at < kSectionHeaderSize) return std::nullopt;
+    std::uint8_t header[kSectionHeaderSize];
+    map.Read(at, header, sizeof header);
+    const std::uint64_t size = kSectionHeaderSize + std::uint64_t{LengthOf(header)};
+    if (size > map.Size() - at) return std::nullopt;
+    if (NameIs(header, kAlow)) {
+      contents.Keep(kept, at - kept);
+      kept = at + size;
+    } else if (!inserted && NameIs(header, kSide)) {
+      contents.Keep(kept, at - kept);
+      contents.Add(newSection, kAlowSectionSize);
+      kept = at;
+      inserted = true;
+    }
+    at += size;
+  }
+  if (!inserted) return std::nullopt;
+  contents.Keep(kept, map.Size() - kept);
+  return contents;
+}
+
+std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block) {
+  std::array<std::uint8_t, kAlowSectionSize> section{};
   std::memcpy(section.data(), kAlow, 4);
   section[4] = static_cast<std::uint8_t>(kBlockSize & 0xFF);
   section[5] = static_cast<std::uint8_t>(kBlockSize >> 8);
   std::memcpy(section.data() + kSectionHeaderSize, block.data(), block.size());
-  return Rebuild(map, &section);
+  return section;
 }
 
-std::optional<Bytes> RemovalWalk(const Bytes& map) { return Rebuild(map, nullptr); }
+std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
+  const auto section = AlowSection(block);
+  SectionReader reader(map);
+  const auto contents = PlanMapRewrite(reader, section.data());
+  if (!contents) return std::nullopt;
+  return contents->Materialize(map.data());
+}
+
+std::optional<Bytes> RemovalWalk(const Bytes& map) {
+  SectionReader reader(map);
+  const auto contents = PlanMapRewrite(reader, nullptr);
+  if (!contents) return std::nullopt;
+  return contents->Materialize(map.data());
+}
 
 }  // namespace vossik::storage

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <new>
 #include <cstdlib>
 #include <random>
 
@@ -15,6 +17,36 @@ namespace vossik::storage {
 
 const char* const kChangedByAnotherProgram =
     "The file was changed by another program after Vossik read it, so nothing was written.";
+
+void Contents::Keep(std::uint64_t from, std::uint64_t length) {
+  if (length == 0) return;
+  size_ += length;
+  if (!pieces_.empty() && !pieces_.back().bytes && pieces_.back().from + pieces_.back().length == from) {
+    pieces_.back().length += length;
+    return;
+  }
+  pieces_.push_back({length, from, nullptr});
+}
+
+void Contents::Add(const std::uint8_t* bytes, std::size_t length) {
+  if (length == 0) return;
+  size_ += length;
+  pieces_.push_back({length, 0, bytes});
+}
+
+bool Contents::HasRuns() const {
+  return std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return !p.bytes; });
+}
+
+Bytes Contents::Materialize(const std::uint8_t* present) const {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(size_));
+  for (const Piece& p : pieces_) {
+    const std::uint8_t* bytes = p.bytes ? p.bytes : present + p.from;
+    out.insert(out.end(), bytes, bytes + p.length);
+  }
+  return out;
+}
 
 namespace {
 
@@ -155,9 +187,17 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 // Puts `data` into the hidden file and on disk, then renames it over the target's
 // name. Returns 0, or the rename's error number with the hidden file removed; any
 // other failure throws, also with it removed.
-int WriteAndRename(const Target& t, Hidden& temp, const Bytes& data, const FileStamp* expected) {
+// Writes the contents into `to`: runs copied from the target file, the rest from memory.
+void WriteContents(const Target& t, int to, const Contents& contents) {
+  for (const Contents::Piece& piece : contents.Pieces()) {
+    if (piece.bytes) WriteFully(to, piece.bytes, static_cast<std::size_t>(piece.length));
+    else CopyFully(t.file.Get(), piece.from, to, piece.length);
+  }
+}
+
+int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected) {
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  WriteFully(temp.fd.Get(), data.data(), data.size());
+  WriteContents(t, temp.fd.Get(), contents);
   if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
   temp.fd.CloseChecked();
   if (expected) CheckUnchanged(t, *expected);
@@ -167,14 +207,34 @@ int WriteAndRename(const Target& t, Hidden& temp, const Bytes& data, const FileS
   return 0;
 }
 
-void CreateByRename(const Target& t, const Bytes& data) {
+void CreateByRename(const Target& t, const Contents& contents) {
   // Created with the usual mode, so that the umask and the folder's default ACL apply.
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
   if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
-  if (const int err = WriteAndRename(t, temp, data, nullptr)) ThrowPlatformError(err);
+  if (const int err = WriteAndRename(t, temp, contents, nullptr)) ThrowPlatformError(err);
 }
 
-void StreamInto(Target& t, const Bytes& data) {
+// The file's bytes as they are, read whole; not zero-filled first, as they are read over.
+struct Present {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::uint64_t size = 0;
+};
+
+Present ReadPresent(const Target& t) {
+  Present present;
+  present.size = static_cast<std::uint64_t>(t.st.st_size);
+  try {
+    present.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(present.size));
+  } catch (const std::bad_alloc&) {
+    throw StorageError("Out of memory.");
+  }
+  ReadFullyAt(t.file.Get(), present.bytes.get(), static_cast<std::size_t>(present.size), 0);
+  return present;
+}
+
+void StreamInto(Target& t, const Contents& contents) {
+  // A device or a pipe has no runs worth keeping; any are read before it is written.
+  const Bytes data = contents.Materialize(contents.HasRuns() ? ReadPresent(t).bytes.get() : nullptr);
   t.file.CloseChecked();
   // Write-only and non-blocking: a pipe without a reader fails at once.
   Descriptor fd(Sys().openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0));
@@ -250,7 +310,7 @@ bool CarryOver(const Target& t, int to) {
 }
 
 // False, with nothing changed, when the rename could not keep everything.
-bool ReplaceKeepingEverything(const Target& t, const Bytes& data, const FileStamp& expected) {
+bool ReplaceKeepingEverything(const Target& t, const Contents& contents, const FileStamp& expected) {
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
   if (!temp.fd.IsOpen()) {
     if (RefusesNewFiles(temp.err)) return false;
@@ -261,7 +321,7 @@ bool ReplaceKeepingEverything(const Target& t, const Bytes& data, const FileStam
     ::unlinkat(t.folder.Get(), temp.name.c_str(), 0);
     return false;
   }
-  const int err = WriteAndRename(t, temp, data, &expected);
+  const int err = WriteAndRename(t, temp, contents, &expected);
   // A sticky folder, a mount point or another file system: write in place instead.
   if (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV) return false;
   if (err != 0) ThrowPlatformError(err);
@@ -285,7 +345,7 @@ int MakeFolders(const std::string& path) {
 // A complete copy of the original on disk, removed when the save ends unless kept.
 class SafetyCopy {
  public:
-  SafetyCopy(const Target& t, const Bytes& original) {
+  SafetyCopy(const Target& t, const Present& original) {
     Hidden copy = CreateHidden(t.folder.Get(), t.name, "original", 0600);
     folder_ = t.folder.Get();
     folderPath_ = t.folderPath;
@@ -302,7 +362,7 @@ class SafetyCopy {
     if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
     name_ = copy.name;
     try {
-      WriteFully(copy.fd.Get(), original.data(), original.size());
+      WriteFully(copy.fd.Get(), original.bytes.get(), static_cast<std::size_t>(original.size));
       if (Sys().fsync(copy.fd.Get()) != 0) ThrowPlatformError(errno);
       copy.fd.CloseChecked();
     } catch (...) {
@@ -336,24 +396,64 @@ class SafetyCopy {
   bool kept_ = false;
 };
 
+// The new contents laid over memory: the original's bytes for runs, the caller's
+// for the rest. Nothing is copied.
+struct Span {
+  const std::uint8_t* bytes;
+  std::uint64_t length;
+};
+
+std::vector<Span> SpansOf(const Contents& contents, const Present& original) {
+  std::vector<Span> spans;
+  for (const Contents::Piece& p : contents.Pieces())
+    spans.push_back({p.bytes ? p.bytes : original.bytes.get() + p.from, p.length});
+  return spans;
+}
+
 // The bytes to write over the original: from the first that differs to the last
 // that differs, or to the new end when the length changes.
-std::pair<std::size_t, std::size_t> ChangedRange(const Bytes& original, const Bytes& data) {
-  const std::size_t common = std::min(original.size(), data.size());
-  const std::size_t from = static_cast<std::size_t>(
-      std::mismatch(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(common), original.begin()).first -
-      data.begin());
-  if (original.size() != data.size()) return {from, data.size()};
-  std::size_t to = data.size();
-  while (to > from && data[to - 1] == original[to - 1]) --to;
+std::pair<std::uint64_t, std::uint64_t> ChangedRange(const std::vector<Span>& spans, std::uint64_t newSize,
+                                                     const Present& original) {
+  const std::uint8_t* old = original.bytes.get();
+  std::uint64_t from = std::min(newSize, original.size);
+  std::uint64_t at = 0;
+  for (const Span& span : spans) {
+    if (at >= original.size) break;
+    const std::uint64_t overlap = std::min(span.length, original.size - at);
+    const auto* end = span.bytes + overlap;
+    const auto* differs = std::mismatch(span.bytes, end, old + at).first;
+    if (differs != end) {
+      from = at + static_cast<std::uint64_t>(differs - span.bytes);
+      break;
+    }
+    at += span.length;
+  }
+  if (newSize != original.size) return {from, newSize};
+  std::uint64_t to = from;
+  at = newSize;
+  for (auto span = spans.rbegin(); span != spans.rend() && at > from; ++span) {
+    at -= span->length;
+    for (std::uint64_t i = span->length; i > 0; --i) {
+      if (span->bytes[i - 1] != old[at + i - 1]) return {from, at + i};
+    }
+  }
   return {from, to};
 }
 
+void WriteSpans(int fd, const std::vector<Span>& spans, std::uint64_t from, std::uint64_t to) {
+  std::uint64_t at = 0;
+  for (const Span& span : spans) {
+    const std::uint64_t first = std::max(at, from), last = std::min(at + span.length, to);
+    if (first < last) WriteFullyAt(fd, span.bytes + (first - at), static_cast<std::size_t>(last - first), first);
+    at += span.length;
+  }
+}
+
 // Writes the original back from `from` on, with its length; false when it could not.
-bool PutBack(int fd, const Bytes& original, std::size_t from) {
+bool PutBack(int fd, const Present& original, std::uint64_t from) {
   try {
-    WriteFullyAt(fd, original.data() + from, original.size() - from, from);
-    if (Sys().ftruncate(fd, static_cast<off_t>(original.size())) != 0) return false;
+    WriteFullyAt(fd, original.bytes.get() + from, static_cast<std::size_t>(original.size - from), from);
+    if (Sys().ftruncate(fd, static_cast<off_t>(original.size)) != 0) return false;
     return Sys().fsync(fd) == 0;
   } catch (const StorageError&) {
     return false;
@@ -363,7 +463,7 @@ bool PutBack(int fd, const Bytes& original, std::size_t from) {
 // Room for the longer file before any byte changes, so that a full disk shows
 // before the file is touched. Where the file system cannot reserve, the writes
 // themselves find out, and the original is put back.
-void Reserve(int fd, std::size_t oldSize, std::size_t newSize) {
+void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
   if (newSize <= oldSize) return;
   if (Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(oldSize), static_cast<off_t>(newSize - oldSize)) !=
           0 &&
@@ -374,19 +474,19 @@ void Reserve(int fd, std::size_t oldSize, std::size_t newSize) {
   }
 }
 
-void OverwriteKeepingTheOriginal(const Target& t, const Bytes& data, const FileStamp& expected) {
+void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
   const int fd = t.file.Get();
-  Bytes original(static_cast<std::size_t>(t.st.st_size));
-  ReadFullyAt(fd, original.data(), original.size(), 0);
-  const auto [from, to] = ChangedRange(original, data);
-  if (from == to && original.size() == data.size()) return;  // nothing to write
+  const Present original = ReadPresent(t);
+  const std::vector<Span> spans = SpansOf(contents, original);
+  const auto [from, to] = ChangedRange(spans, contents.Size(), original);
+  if (from == to && original.size == contents.Size()) return;  // nothing to write
 
   SafetyCopy copy(t, original);
   CheckUnchanged(t, expected);
-  Reserve(fd, original.size(), data.size());
+  Reserve(fd, original.size, contents.Size());
   try {
-    WriteFullyAt(fd, data.data() + from, to - from, from);
-    if (data.size() < original.size() && Sys().ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+    WriteSpans(fd, spans, from, to);
+    if (contents.Size() < original.size && Sys().ftruncate(fd, static_cast<off_t>(contents.Size())) != 0)
       ThrowPlatformError(errno);
     if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
   } catch (...) {
@@ -408,22 +508,23 @@ std::string SafetyCopyFolder() {
   return "";
 }
 
-void RewriteFile(const std::string& path, const Bytes& data, const std::optional<FileStamp>& readAs) {
+void RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs) {
+  if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
   if (!target.file.IsOpen()) {
     // What was read is gone: another program removed or renamed it.
     if (readAs) throw StorageError(kChangedByAnotherProgram);
-    CreateByRename(target, data);
+    CreateByRename(target, contents);
     return;
   }
   if (!S_ISREG(target.st.st_mode)) {
-    StreamInto(target, data);
+    StreamInto(target, contents);
     return;
   }
   const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
   if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
-  if (target.st.st_nlink == 1 && ReplaceKeepingEverything(target, data, expected)) return;
-  OverwriteKeepingTheOriginal(target, data, expected);
+  if (target.st.st_nlink == 1 && ReplaceKeepingEverything(target, contents, expected)) return;
+  OverwriteKeepingTheOriginal(target, contents, expected);
 }
 
 }  // namespace vossik::storage

@@ -1,18 +1,56 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "storage/FileIO.h"
 
 namespace vossik::storage {
+
+// The new contents of a file, as pieces in order: runs of the bytes the file holds
+// now, and bytes the caller holds (which must outlive the write). A rewritten map
+// is mostly runs of itself, which go from file to file in the kernel.
+class Contents {
+ public:
+  struct Piece {
+    std::uint64_t length;
+    std::uint64_t from;           // where a run starts in the file as it is
+    const std::uint8_t* bytes;    // the caller's bytes; null for a run
+  };
+
+  Contents() = default;
+  explicit Contents(const Bytes& bytes) { Add(bytes.data(), bytes.size()); }
+
+  // A run of the file as it is; it joins the run before it when that ends here.
+  void Keep(std::uint64_t from, std::uint64_t length);
+  void Add(const std::uint8_t* bytes, std::size_t length);
+
+  const std::vector<Piece>& Pieces() const { return pieces_; }
+  std::uint64_t Size() const { return size_; }
+  bool HasRuns() const;
+
+  // The whole contents in memory, the runs taken from `present`.
+  Bytes Materialize(const std::uint8_t* present) const;
+
+ private:
+  std::vector<Piece> pieces_;
+  std::uint64_t size_ = 0;
+};
 
 // Replaces the contents of the file at `path` with `data`, creating it when the name
 // is free, so that no failure leaves the file other than it was, nor re-owned or
 // stripped of its mode, ACLs or other extended attributes. Symbolic links are
 // followed, also to a target that does not exist yet, and stay links. `readAs` is
 // the stamp of the file as the caller read it: a file changed since is left alone.
-void RewriteFile(const std::string& path, const Bytes& data, const std::optional<FileStamp>& readAs = std::nullopt);
+// Runs of the file need `readAs`: they are only good for the file as it was read.
+void RewriteFile(const std::string& path, const Contents& contents,
+                 const std::optional<FileStamp>& readAs = std::nullopt);
+inline void RewriteFile(const std::string& path, const Bytes& data,
+                        const std::optional<FileStamp>& readAs = std::nullopt) {
+  RewriteFile(path, Contents(data), readAs);
+}
 
 // What a save says when another program changed its file after it was read.
 extern const char* const kChangedByAnotherProgram;

@@ -58,7 +58,8 @@ int FaultyClose(int fd) {
 }
 
 bool IsPieceWise(Call call) {
-  return call == Call::Read || call == Call::PRead || call == Call::Write || call == Call::PWrite;
+  return call == Call::Read || call == Call::PRead || call == Call::Write || call == Call::PWrite ||
+         call == Call::CopyRange;
 }
 
 bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
@@ -66,10 +67,9 @@ bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
 }  // namespace
 
 const char* Name(Call call) {
-  static const char* const kNames[kCallKinds] = {"open",      "read",     "pread", "write", "pwrite",
-                                                 "fsync",     "close",    "rename", "fallocate",
-                                                 "ftruncate", "fchown",   "fchmod", "flistxattr",
-                                                 "fgetxattr", "fsetxattr"};
+  static const char* const kNames[kCallKinds] = {
+      "open",      "read",   "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
+      "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -85,6 +85,7 @@ FaultInjector::FaultInjector() {
   sys.fsync = Faulty<Call::Fsync, ::fsync>::Run;
   sys.close = FaultyClose;
   sys.renameat = Faulty<Call::Rename, ::renameat>::Run;
+  sys.copy_file_range = Faulty<Call::CopyRange, ::copy_file_range>::Run;
   sys.fallocate = Faulty<Call::Fallocate, ::fallocate>::Run;
   sys.ftruncate = Faulty<Call::Truncate, ::ftruncate>::Run;
   sys.fchown = Faulty<Call::Chown, ::fchown>::Run;

@@ -12,10 +12,10 @@ namespace vossik::test {
 
 // The system calls through which a save can fail.
 enum class Call {
-  Open, Read, PRead, Write, PWrite, Fsync, Close, Rename,
+  Open, Read, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr,
 };
-constexpr std::size_t kCallKinds = 15;
+constexpr std::size_t kCallKinds = 16;
 const char* Name(Call call);
 
 struct Fault {

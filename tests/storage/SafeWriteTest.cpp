@@ -14,6 +14,7 @@
 
 #include "storage/Commands.h"
 #include "storage/FaultInjection.h"
+#include "storage/PudFile.h"
 #include "storage/TestFiles.h"
 
 namespace vossik::storage {
@@ -132,13 +133,13 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
   const ino_t inode = StatOf(path).st_ino;
 
   FaultInjector injector;
-  injector.Arm({Call::PWrite, 3, ENOSPC});
+  injector.Arm({Call::PWrite, 1, ENOSPC, true});  // half of it written, then the disk is full
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(9000, 5)); }), "Disk full");
   EXPECT_EQ(ReadBytes(backup), original);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "snapshot.pud"}));
 
   // When the original cannot be written back either, its copy stays and is named.
-  injector.Arm({Call::PWrite, 2, EIO, false, true});
+  injector.Arm({Call::PWrite, 1, EIO, false, true});
   const std::string message = FailureOf([&] { RewriteFile(path, Pattern(9000, 5)); });
   const std::string kept = dir.Path() + "/.map.pud.original-";
   EXPECT_EQ(message.rfind("I/O error 5. The file could not be put back as it was; its original contents are in " + kept,
@@ -157,6 +158,20 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "snapshot.pud"}));
 }
 
+TEST(RewriteFile, CopiesTheUnchangedRunsOfAMapAlsoWhereTheKernelWillNot) {
+  TempDir dir;
+  const Bytes map = test::Concat({test::Section("TYPE", 3000, 1), test::Section("SIDE", 16, 2),
+                                  test::Section("UNIT", 5000, 3)});
+  const std::string path = dir.File("map.pud");
+  WriteBytes(path, map);
+  const Block block{};
+  FaultInjector injector;
+  injector.Arm({Call::CopyRange, 1, EXDEV, false, true});  // another file system, say
+  EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, block); }), "");
+  EXPECT_EQ(ReadBytes(path), *EditWalk(map, block));
+  EXPECT_EQ(injector.Count(Call::CopyRange), 2) << "asked once for each run, then copied by reading and writing";
+}
+
 TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCache) {
   NEEDS_ROOT();
   TempDir dir;
@@ -172,7 +187,7 @@ TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCac
               ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
               {
                 FaultInjector injector;
-                injector.Arm({Call::PWrite, 2, ENOSPC});
+                injector.Arm({Call::PWrite, 1, ENOSPC, true});
                 const std::string message = FailureOf([&] { RewriteFile(path, fresh); });
                 if (message != "Disk full") wrong += "full disk said '" + message + "'; ";
                 if (ReadBytes(path) != original) wrong += "the map changed on a full disk; ";

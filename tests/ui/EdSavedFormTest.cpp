@@ -584,7 +584,7 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
   ui.fileAnswers.push_back(dir.File("clean.sav"));
   Click(ed->BtSave);
   ASSERT_EQ(ReadBytes(dir.File("clean.sav")), edited);
-  // A whole game is 375 pieces: each read and write fails once, the errnos taken in turn.
+  // Each read and write fails once, the errnos taken in turn.
   const std::vector<Fault> faults = injector.AllFaults(true);
   int changed = 0;
   for (const Fault& fault : faults) {
