@@ -6,6 +6,8 @@
 #                         a bounded run of every fuzz target, and the real-map check
 #   ./dev.sh fuzz [RUNS]  a long fuzz run: RUNS inputs a target (10,000,000 by default)
 #   ./dev.sh package      build the Debian package, validate it, install it, start it, remove it
+#   ./dev.sh bench [--small] [FOLDER]
+#                         time the file commands against copying the same file (FOLDER needs ~1 GiB)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -115,6 +117,12 @@ case "${1:-}" in
     runs=${2:-10000000}
     fuzz_runs "$runs" "$runs" $((runs / 100))
     ;;
+  bench)
+    install_missing "${packages[@]}"
+    build
+    shift
+    build/vossik-bench "$@"
+    ;;
   package)
     install_missing "${packages[@]}" "${package_packages[@]}"
     build
@@ -152,7 +160,7 @@ case "${1:-}" in
     echo "$deb installs, starts and removes cleanly"
     ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]|package" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]" >&2
     exit 2
     ;;
 esac

@@ -374,10 +374,9 @@ class SafetyCopy {
   }
   SafetyCopy(const SafetyCopy&) = delete;
   SafetyCopy& operator=(const SafetyCopy&) = delete;
+  // The removal is not synced: a copy that comes back after a crash does no harm.
   ~SafetyCopy() {
-    if (kept_) return;
-    ::unlinkat(folder_, name_.c_str(), 0);
-    SyncFolder(folder_);
+    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
   }
 
   void Keep() { kept_ = true; }
