@@ -89,7 +89,7 @@ bool Rewrite(const std::string& path, bool changed, const Contents& contents, co
 
 // Whether the contents are the file's own bytes: its runs in place, and the rest
 // equal to what the file holds where they would go.
-bool SameAsPresent(const Contents& contents, SectionReader& present) {
+bool SameAsPresent(const Contents& contents, PieceReader& present) {
   if (contents.Size() != present.Size()) return false;
   std::uint64_t at = 0;
   Bytes there;
@@ -186,7 +186,7 @@ namespace {
 bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection) {
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
-  SectionReader map(file.Fd(), static_cast<std::uint64_t>(stamp.size));
+  PieceReader map(file.Fd(), static_cast<std::uint64_t>(stamp.size));
   const std::optional<Contents> contents = PlanMapRewrite(map, newSection);
   if (!contents) throw StorageError("Invalid PUD file.");
   const bool changed = !SameAsPresent(*contents, map);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -83,6 +84,34 @@ void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at
 void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
 void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count);
+
+// Reads bytes anywhere in a file through a window of large pieces, or from memory:
+// the map walks read headers through it, and skip what they do not need.
+class PieceReader {
+ public:
+  PieceReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  explicit PieceReader(const Bytes& map) : fd_(-1), size_(map.size()), window_(map.data()), windowSize_(map.size()) {}
+
+  std::uint64_t Size() const { return size_; }
+  // `count` bytes at `at`; fewer left is "Read beyond end of file". Inline for the
+  // walks over maps of a million small sections, which read a header each.
+  void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
+    if (at >= windowStart_ && at - windowStart_ <= windowSize_ && windowSize_ - (at - windowStart_) >= count) {
+      std::memcpy(into, window_ + (at - windowStart_), count);
+      return;
+    }
+    Refill(at, into, count);
+  }
+
+ private:
+  void Refill(std::uint64_t at, std::uint8_t* into, std::size_t count);
+
+  int fd_;
+  std::uint64_t size_;
+  const std::uint8_t* window_ = nullptr;  // bytes of the map from windowStart_
+  std::uint64_t windowStart_ = 0, windowSize_ = 0;
+  Bytes buffer_;
+};
 
 // Who a file's contents are, as they were read: a save checks it again just before
 // it changes anything, to notice another program's change in between.

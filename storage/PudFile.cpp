@@ -21,25 +21,7 @@ std::uint32_t LengthOf(const std::uint8_t* header) {
 
 }  // namespace
 
-void SectionReader::Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
-  if (at > size_ || size_ - at < count) throw StorageError("Read beyond end of file");
-  if (at < windowStart_ || at + count > windowStart_ + windowSize_) {
-    // A map in memory is one window; a file's window moves to where the walk is:
-    // a large piece when the walk goes on from the last one, a small one where it
-    // jumped over a large section, whose data is never read.
-    const bool onward = at == windowStart_ + windowSize_;
-    const std::size_t piece = onward ? kPieceSize : std::size_t{64} * 1024;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece), size_ - at));
-    buffer_.resize(std::max(buffer_.size(), wanted));
-    ReadFullyAt(fd_, buffer_.data(), wanted, at);
-    window_ = buffer_.data();
-    windowStart_ = at;
-    windowSize_ = wanted;
-  }
-  std::memcpy(into, window_ + (at - windowStart_), count);
-}
-
-LoadWalkResult LoadRestrictionSection(SectionReader& map, Block& block) {
+LoadWalkResult LoadRestrictionSection(PieceReader& map, Block& block) {
   std::uint64_t position = 0;
   for (;;) {
     std::uint8_t header[kSectionHeaderSize];
@@ -60,11 +42,11 @@ LoadWalkResult LoadRestrictionSection(SectionReader& map, Block& block) {
 }
 
 LoadWalkResult LoadRestrictionSection(File& file, Block& block) {
-  SectionReader map(file.Fd(), file.Size());
+  PieceReader map(file.Fd(), file.Size());
   return LoadRestrictionSection(map, block);
 }
 
-std::optional<Contents> PlanMapRewrite(SectionReader& map, const std::uint8_t* newSection) {
+std::optional<Contents> PlanMapRewrite(PieceReader& map, const std::uint8_t* newSection) {
   Contents contents;
   std::uint64_t at = 0, kept = 0;  // the run of sections kept starts at `kept`
   bool inserted = newSection == nullptr;
@@ -101,14 +83,14 @@ std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block) {
 
 std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
   const auto section = AlowSection(block);
-  SectionReader reader(map);
+  PieceReader reader(map);
   const auto contents = PlanMapRewrite(reader, section.data());
   if (!contents) return std::nullopt;
   return contents->Materialize(map.data());
 }
 
 std::optional<Bytes> RemovalWalk(const Bytes& map) {
-  SectionReader reader(map);
+  PieceReader reader(map);
   const auto contents = PlanMapRewrite(reader, nullptr);
   if (!contents) return std::nullopt;
   return contents->Materialize(map.data());

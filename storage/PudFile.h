@@ -11,37 +11,18 @@ namespace vossik::storage {
 constexpr std::size_t kSectionHeaderSize = 8;
 constexpr std::size_t kAlowSectionSize = kSectionHeaderSize + kBlockSize;  // 392
 
-// Reads a map's section headers, from a file in large pieces, or from memory.
-// Only what the walk asks for is read: a large section's data is skipped.
-class SectionReader {
- public:
-  SectionReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  explicit SectionReader(const Bytes& map) : fd_(-1), size_(map.size()), window_(map.data()), windowSize_(map.size()) {}
-
-  std::uint64_t Size() const { return size_; }
-  // `count` bytes at `at`; fewer left is "Read beyond end of file".
-  void Read(std::uint64_t at, std::uint8_t* into, std::size_t count);
-
- private:
-  int fd_;
-  std::uint64_t size_;
-  const std::uint8_t* window_ = nullptr;  // bytes of the map from windowStart_
-  std::uint64_t windowStart_ = 0, windowSize_ = 0;
-  Bytes buffer_;
-};
-
 enum class LoadWalkResult { Loaded, NoRestrictionSection };
 
 // Walks the map's section headers from byte 0 to its first "ALOW" section and
 // reads that section's 384 bytes into `block`; `block` is written only when all
 // of them came. Throws StorageError for a bad restriction section or a short read.
-LoadWalkResult LoadRestrictionSection(SectionReader& map, Block& block);
+LoadWalkResult LoadRestrictionSection(PieceReader& map, Block& block);
 LoadWalkResult LoadRestrictionSection(File& file, Block& block);
 
 // The new map told as runs of the old one: every "ALOW" section cut out and, when
 // `newSection` is given (392 bytes), that one put directly before the first
 // "SIDE"; nothing when the chain is broken or, with `newSection`, has no "SIDE".
-std::optional<Contents> PlanMapRewrite(SectionReader& map, const std::uint8_t* newSection);
+std::optional<Contents> PlanMapRewrite(PieceReader& map, const std::uint8_t* newSection);
 
 // The restriction section that holds `block`.
 std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block);

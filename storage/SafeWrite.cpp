@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <cstdlib>
@@ -187,12 +188,34 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 // Puts `data` into the hidden file and on disk, then renames it over the target's
 // name. Returns 0, or the rename's error number with the hidden file removed; any
 // other failure throws, also with it removed.
-// Writes the contents into `to`: runs copied from the target file, the rest from memory.
+// Writes the contents into `to`. Long runs go from file to file in the kernel; short
+// ones (a map with many restriction sections cut out) and the caller's bytes are
+// gathered into large pieces first, so that no piece costs a system call of its own.
 void WriteContents(const Target& t, int to, const Contents& contents) {
+  constexpr std::uint64_t kLongRun = 256 * 1024;
+  PieceReader present(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size));
+  Bytes gathered;
+  const auto flush = [&] {
+    WriteFully(to, gathered.data(), gathered.size());
+    gathered.clear();
+  };
   for (const Contents::Piece& piece : contents.Pieces()) {
-    if (piece.bytes) WriteFully(to, piece.bytes, static_cast<std::size_t>(piece.length));
-    else CopyFully(t.file.Get(), piece.from, to, piece.length);
+    if (!piece.bytes && piece.length >= kLongRun) {
+      flush();
+      CopyFully(t.file.Get(), piece.from, to, piece.length);
+      continue;
+    }
+    for (std::uint64_t done = 0; done < piece.length;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.length - done, kPieceSize - gathered.size()));
+      const std::size_t at = gathered.size();
+      gathered.resize(at + n);
+      if (piece.bytes) std::memcpy(gathered.data() + at, piece.bytes + done, n);
+      else present.Read(piece.from + done, gathered.data() + at, n);
+      done += n;
+      if (gathered.size() == kPieceSize) flush();
+    }
   }
+  flush();
 }
 
 int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected) {

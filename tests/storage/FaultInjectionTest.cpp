@@ -49,7 +49,7 @@ RestrictionSet EditedSet() {
 
 std::vector<WriteCommand> Commands() {
   const Bytes map = Concat({Section("TYPE", 16, 1), Section("ALOW", 100, 2), Section("DIM ", 4, 3),
-                            Section("SIDE", 16, 4), Section("UNIT", 3000, 5)});
+                            Section("SIDE", 16, 4), Section("UNIT", 300000, 5)});
   return {
       {"save .vsk", "set.vsk", Pattern(384, 6),
        [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveVskFile(h, d, s); }},
@@ -57,7 +57,7 @@ std::vector<WriteCommand> Commands() {
        [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToPud(h, d, s); }},
       {"Remove restrictions", "map.pud", map,
        [](StorageHost& h, StorageDialogs& d, const RestrictionSet&) { storage::RemoveFromPud(h, d); }},
-      {"Save to saved game", "game.sav", Pattern(5000, 7),
+      {"Save to saved game", "game.sav", Pattern(300000, 7),
        [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToSavedGame(h, d, s); }},
   };
 }

@@ -160,8 +160,9 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
 
 TEST(RewriteFile, CopiesTheUnchangedRunsOfAMapAlsoWhereTheKernelWillNot) {
   TempDir dir;
-  const Bytes map = test::Concat({test::Section("TYPE", 3000, 1), test::Section("SIDE", 16, 2),
-                                  test::Section("UNIT", 5000, 3)});
+  // Runs long enough to go through the kernel, one each side of the new section.
+  const Bytes map = test::Concat({test::Section("TYPE", 300000, 1), test::Section("SIDE", 16, 2),
+                                  test::Section("UNIT", 300000, 3)});
   const std::string path = dir.File("map.pud");
   WriteBytes(path, map);
   const Block block{};
