@@ -150,20 +150,17 @@ void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count) {
   }
 }
 
-void PieceReader::Refill(std::uint64_t at, std::uint8_t* into, std::size_t count) {
+void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   if (at > size_ || size_ - at < count) throw StorageError("Read beyond end of file");
-  // A map in memory is one window; a file's window moves to where the walk is: a
-  // large piece when the walk goes on through the last one, a small one where it
-  // jumped over a large section, whose data is never read.
-  const bool onward = at >= windowStart_ && at <= windowStart_ + windowSize_;
-  const std::size_t piece = onward ? kPieceSize : std::size_t{64} * 1024;
+  // A map in memory is one window; a file's window moves to where the walk is, in
+  // pieces that stay in the processor's cache while the walk goes through them.
+  constexpr std::size_t piece = 128 * 1024;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece), size_ - at));
   buffer_.resize(std::max(buffer_.size(), wanted));
   ReadFullyAt(fd_, buffer_.data(), wanted, at);
   window_ = buffer_.data();
   windowStart_ = at;
   windowSize_ = wanted;
-  std::memcpy(into, window_, count);
 }
 
 FileStamp FileStamp::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }

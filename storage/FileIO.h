@@ -96,15 +96,21 @@ class PieceReader {
   // `count` bytes at `at`; fewer left is "Read beyond end of file". Inline for the
   // walks over maps of a million small sections, which read a header each.
   void Read(std::uint64_t at, std::uint8_t* into, std::size_t count) {
-    if (at >= windowStart_ && at - windowStart_ <= windowSize_ && windowSize_ - (at - windowStart_) >= count) {
-      std::memcpy(into, window_ + (at - windowStart_), count);
-      return;
-    }
-    Refill(at, into, count);
+    std::size_t available;
+    std::memcpy(into, View(at, count, available), count);
+  }
+
+ // The bytes from `at` on as far as the window holds them, at least `count`.
+  const std::uint8_t* View(std::uint64_t at, std::size_t count, std::size_t& available) {
+    if (!(at >= windowStart_ && at - windowStart_ <= windowSize_ && windowSize_ - (at - windowStart_) >= count))
+      Refill(at, count);
+    available = static_cast<std::size_t>(windowSize_ - (at - windowStart_));
+    return window_ + (at - windowStart_);
   }
 
  private:
-  void Refill(std::uint64_t at, std::uint8_t* into, std::size_t count);
+  // Moves the window to `at`, with at least `count` bytes in it.
+  void Refill(std::uint64_t at, std::size_t count);
 
   int fd_;
   std::uint64_t size_;

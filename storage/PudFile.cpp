@@ -24,20 +24,26 @@ std::uint32_t LengthOf(const std::uint8_t* header) {
 LoadWalkResult LoadRestrictionSection(PieceReader& map, Block& block) {
   std::uint64_t position = 0;
   for (;;) {
-    std::uint8_t header[kSectionHeaderSize];
-    map.Read(position, header, sizeof header);
-    if (NameIs(header, kAlow)) {
-      if (LengthOf(header) != kBlockSize) {
-        throw StorageError("PUD contains invalid restriction info. Using default values.");
+    // Header after header straight from the window, as long as they lie in it.
+    std::size_t available = 0;
+    const std::uint8_t* header = map.View(position, kSectionHeaderSize, available);
+    for (;;) {
+      if (NameIs(header, kAlow)) {
+        if (LengthOf(header) != kBlockSize) {
+          throw StorageError("PUD contains invalid restriction info. Using default values.");
+        }
+        Block scratch;
+        map.Read(position + kSectionHeaderSize, scratch.data(), scratch.size());
+        block = scratch;
+        return LoadWalkResult::Loaded;
       }
-      Block scratch;
-      map.Read(position + kSectionHeaderSize, scratch.data(), scratch.size());
-      block = scratch;
-      return LoadWalkResult::Loaded;
+      const std::uint64_t step = kSectionHeaderSize + std::uint64_t{LengthOf(header)};
+      if (position + step >= map.Size()) return LoadWalkResult::NoRestrictionSection;
+      position += step;
+      if (step + kSectionHeaderSize > available) break;
+      header += step;
+      available -= static_cast<std::size_t>(step);
     }
-    const std::uint64_t end = position + kSectionHeaderSize + LengthOf(header);
-    if (end >= map.Size()) return LoadWalkResult::NoRestrictionSection;
-    position = end;
   }
 }
 
