@@ -385,7 +385,8 @@ class SafetyCopy {
     if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
     name_ = copy.name;
     try {
-      WriteFully(copy.fd.Get(), original.bytes.get(), static_cast<std::size_t>(original.size));
+      // From file to file: a file system that shares blocks between copies makes it at once.
+      CopyFully(t.file.Get(), 0, copy.fd.Get(), original.size);
       if (Sys().fsync(copy.fd.Get()) != 0) ThrowPlatformError(errno);
       copy.fd.CloseChecked();
     } catch (...) {
