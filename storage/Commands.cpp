@@ -252,10 +252,6 @@ void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const Restricti
           [&](const std::string& path) { WriteSavedGameBlock(path, set.ToBlock()); });
 }
 
-}  // namespace vossik::storage
-
-namespace vossik::storage {
-
 namespace {
 
 // Passes everything to the window, but answers the command's one dialog itself.

@@ -204,9 +204,8 @@ Bytes File::ReadAll() {
   return data;
 }
 
-Bytes ReadWholeFile(const std::string& path, FileStamp* stamp) {
+Bytes ReadWholeFile(const std::string& path) {
   File file = File::OpenExisting(path);
-  if (stamp) *stamp = file.Stamp();
   Bytes data = file.ReadAll();
   file.Close();
   return data;

@@ -77,12 +77,12 @@ class Descriptor {
 };
 
 // Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
-// CopyFully moves bytes from one file to the end of what was written to another,
-// in the kernel where it can.
 void ReadFully(int fd, std::uint8_t* data, std::size_t count);
 void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at);
 void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
+// The same, from a place in one file to the end of what was written to another, in
+// the kernel where it can.
 void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count);
 
 // Reads bytes anywhere in a file through a window of large pieces, or from memory:
@@ -100,7 +100,7 @@ class PieceReader {
     std::memcpy(into, View(at, count, available), count);
   }
 
- // The bytes from `at` on as far as the window holds them, at least `count`.
+  // The bytes from `at` on as far as the window holds them, at least `count`.
   const std::uint8_t* View(std::uint64_t at, std::size_t count, std::size_t& available) {
     if (!(at >= windowStart_ && at - windowStart_ <= windowSize_ && windowSize_ - (at - windowStart_) >= count))
       Refill(at, count);
@@ -150,8 +150,7 @@ class File {
   Descriptor fd_;
 };
 
-// The whole of an existing file, opened as every command opens it (for reading and
-// writing), and the stamp that a save of it checks.
-Bytes ReadWholeFile(const std::string& path, FileStamp* stamp = nullptr);
+// The whole of an existing file, opened as every command opens it (for reading and writing).
+Bytes ReadWholeFile(const std::string& path);
 
 }  // namespace vossik::storage

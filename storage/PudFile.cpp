@@ -87,19 +87,22 @@ std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block) {
   return section;
 }
 
-std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
-  const auto section = AlowSection(block);
+namespace {
+
+std::optional<Bytes> WalkInMemory(const Bytes& map, const std::uint8_t* newSection) {
   PieceReader reader(map);
-  const auto contents = PlanMapRewrite(reader, section.data());
+  const auto contents = PlanMapRewrite(reader, newSection);
   if (!contents) return std::nullopt;
   return contents->Materialize(map.data());
 }
 
-std::optional<Bytes> RemovalWalk(const Bytes& map) {
-  PieceReader reader(map);
-  const auto contents = PlanMapRewrite(reader, nullptr);
-  if (!contents) return std::nullopt;
-  return contents->Materialize(map.data());
+}  // namespace
+
+std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
+  const auto section = AlowSection(block);
+  return WalkInMemory(map, section.data());
 }
+
+std::optional<Bytes> RemovalWalk(const Bytes& map) { return WalkInMemory(map, nullptr); }
 
 }  // namespace vossik::storage

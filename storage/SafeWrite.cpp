@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <new>
-#include <cstdlib>
 #include <random>
 
 namespace vossik::storage {
@@ -185,9 +185,6 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
   }
 }
 
-// Puts `data` into the hidden file and on disk, then renames it over the target's
-// name. Returns 0, or the rename's error number with the hidden file removed; any
-// other failure throws, also with it removed.
 // Writes the contents into `to`. Long runs go from file to file in the kernel; short
 // ones (a map with many restriction sections cut out) and the caller's bytes are
 // gathered into large pieces first, so that no piece costs a system call of its own.
@@ -218,6 +215,9 @@ void WriteContents(const Target& t, int to, const Contents& contents) {
   flush();
 }
 
+// Puts the contents into the hidden file and on disk, then renames it over the
+// target's name. Returns 0, or the rename's error number with the hidden file
+// removed; any other failure throws, also with it removed.
 int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected) {
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
   WriteContents(t, temp.fd.Get(), contents);
@@ -368,7 +368,7 @@ int MakeFolders(const std::string& path) {
 // A complete copy of the original on disk, removed when the save ends unless kept.
 class SafetyCopy {
  public:
-  SafetyCopy(const Target& t, const Present& original) {
+  SafetyCopy(const Target& t, std::uint64_t size) {
     Hidden copy = CreateHidden(t.folder.Get(), t.name, "original", 0600);
     folder_ = t.folder.Get();
     folderPath_ = t.folderPath;
@@ -386,7 +386,7 @@ class SafetyCopy {
     name_ = copy.name;
     try {
       // From file to file: a file system that shares blocks between copies makes it at once.
-      CopyFully(t.file.Get(), 0, copy.fd.Get(), original.size);
+      CopyFully(t.file.Get(), 0, copy.fd.Get(), size);
       if (Sys().fsync(copy.fd.Get()) != 0) ThrowPlatformError(errno);
       copy.fd.CloseChecked();
     } catch (...) {
@@ -504,7 +504,7 @@ void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, cons
   const auto [from, to] = ChangedRange(spans, contents.Size(), original);
   if (from == to && original.size == contents.Size()) return;  // nothing to write
 
-  SafetyCopy copy(t, original);
+  SafetyCopy copy(t, original.size);
   CheckUnchanged(t, expected);
   Reserve(fd, original.size, contents.Size());
   try {

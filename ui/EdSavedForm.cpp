@@ -52,7 +52,6 @@ using savedgame::ObjectiveKind;
 constexpr int kEditHeight = 24;
 const char* const kSavFilter = "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*";
 
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width = 0) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -235,16 +234,13 @@ void TEdSavedForm::BuildControls() {
                RbBuiltin,     RbDestroyAll,   ComboLevels,  RbRescue,       RbManual,    RbRescueUnits,
                EdNumRescue,   RbRescueNPCs,   EdNumBuiltin, BtBuiltin,      EdVicCondition,
                EdVicRescue,   EdVicRegion,    BtLoad,       BtSave,         BtExit};
-  Chain({tabOrder_.begin(), tabOrder_.end()});
+  Chain(tabOrder_);
   // The rescue buttons form a group of their own, apart from the objective buttons.
   auto* rescueGroup = new QButtonGroup(this);
   rescueGroup->addButton(RbRescueUnits);
   rescueGroup->addButton(RbRescueNPCs);
 
-  for (QLineEdit* edit : {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue,
-                          EdVicRegion}) {
-    edit->installEventFilter(this);
-  }
+  for (QLineEdit* edit : Boxes()) edit->installEventFilter(this);
   connect(BtLoad, &QPushButton::clicked, this, &TEdSavedForm::BtLoadClick);
   connect(BtSave, &QPushButton::clicked, this, &TEdSavedForm::BtSaveClick);
   connect(BtExit, &QPushButton::clicked, this, &TEdSavedForm::BtExitClick);
@@ -379,11 +375,14 @@ bool TEdSavedForm::focusNextPrevChild(bool next) {
 void TEdSavedForm::done(int result) {
   // What was typed but not committed belongs to this showing: it must not reach
   // the image later, when the box next loses the focus.
-  for (QLineEdit* box : {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue,
-                         EdVicRegion}) {
+  for (QLineEdit* box : Boxes()) {
     if (box->isModified()) box->setText(TextOfImage(box));
   }
   QDialog::done(result);
+}
+
+std::array<QLineEdit*, 8> TEdSavedForm::Boxes() const {
+  return {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue, EdVicRegion};
 }
 
 QString TEdSavedForm::TextOfImage(QLineEdit* box) const {
@@ -495,12 +494,8 @@ void TEdSavedForm::UpdateObjectiveControls(bool setRadio) {
   objectiveUpdating_ = true;
   const savedgame::Triple victory = image_.Victory();
   ComboLevels->setCurrentIndex(savedgame::LevelLookup(ComboLevels->currentIndex(), victory));
-  const QString count = QString::number(victory.rescue & 0xFF);
-  EdNumBuiltin->setText(count);
-  EdNumRescue->setText(count);
-  EdVicCondition->setText(Hex(victory.condition));
-  EdVicRescue->setText(Hex(victory.rescue));
-  EdVicRegion->setText(Hex(victory.region));
+  for (QLineEdit* box : {EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue, EdVicRegion})
+    box->setText(TextOfImage(box));
   ((victory.rescue & savedgame::RescueHeroFlag) ? RbRescueNPCs : RbRescueUnits)->setChecked(true);
   const ObjectiveKind kind = savedgame::KindOf(victory.condition);
   BtBuiltin->setText(kind == ObjectiveKind::Builtin ? QString("Builtin #%1 ...").arg(victory.condition)

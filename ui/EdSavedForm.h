@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <vector>
 
 #include "savedgame/SavedGame.h"
@@ -78,7 +79,8 @@ class TEdSavedForm : public QDialog {
 
  private:
   void BuildControls();
-  // What the box shows for the image as it is.
+  // The eight edit boxes, and what each shows for the image as it is.
+  std::array<QLineEdit*, 8> Boxes() const;
   QString TextOfImage(QLineEdit* box) const;
   void FillControls();
   // Runs the exit handler of one of the edit boxes; false for an invalid entry.
