@@ -81,6 +81,14 @@ void CopyAndSync(const std::string& from, const std::string& to) {
   ::close(in);
 }
 
+// Puts what setting up a case wrote on disk, so that neither the command nor the
+// floor pays for writing it.
+void SyncAll(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 // The floor for a load: the file read whole, as `cat`.
 void ReadAll(const std::string& path) {
   static std::vector<char> buffer(128 * 1024);
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
                                {"16 MiB, 1,000,000 sections", 16 * MiB, 1000000, 0},
                                {"16 MiB, 10,000 ALOW sections", 16 * MiB, 20000, 10000}});
   }
-  const int pairs = small ? 1 : 5;
+  const int pairs = getenv("PAIRS") ? atoi(getenv("PAIRS")) : small ? 1 : 5;
   Block block{};
   block[0] = 0x5A;
 
@@ -185,12 +193,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   for (const MapCase& c : cases) {
+    if (getenv("ONLY") && !strstr(c.name, getenv("ONLY"))) continue;
     MakeMap(original, c.size, c.sections, c.alows);
-    const auto fresh = [&](bool twoNames) {
-      return [&, twoNames] {
+    // Removal is timed on a map that has restrictions to remove.
+    const auto fresh = [&](bool twoNames, bool restricted = false) {
+      return [&, twoNames, restricted] {
         std::filesystem::remove(second);
         CopyFile(original, map);
+        if (restricted && c.alows == 0) storage::WriteRestrictionsIntoPud(map, block);
         if (twoNames) std::filesystem::create_hard_link(map, second);
+        SyncAll(map);
       };
     };
     const auto floor = [&] { CopyAndSync(map, floorCopy); };
@@ -199,7 +211,7 @@ int main(int argc, char** argv) {
       report(c.name, "Save to PUD", route,
              RunCase(pairs, fresh(twoNames), [&] { storage::WriteRestrictionsIntoPud(map, block); }, floor));
       report(c.name, "Remove restrictions", route,
-             RunCase(pairs, fresh(twoNames), [&] { storage::RemoveRestrictionsFromPud(map); }, floor));
+             RunCase(pairs, fresh(twoNames, true), [&] { storage::RemoveRestrictionsFromPud(map); }, floor));
       report(c.name, "Save to saved game", route,
              RunCase(pairs, fresh(twoNames), [&] { storage::WriteSavedGameBlock(map, block); }, floor));
     }
@@ -220,6 +232,7 @@ int main(int argc, char** argv) {
                  std::filesystem::remove(second);
                  CopyFile(original, map);
                  if (twoNames) std::filesystem::create_hard_link(map, second);
+                 SyncAll(map);
                  image.SetSong(static_cast<std::uint16_t>(image.Song() + 1));
                },
                [&] { image.Save(map); }, [&] { CopyAndSync(map, floorCopy); }));

@@ -124,13 +124,13 @@ void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint
   });
 }
 
-void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count) {
+void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint64_t count) {
   // The kernel copies within a file system without the bytes passing through here;
   // where it will not, large buffered pieces do the same.
-  auto where = static_cast<off64_t>(at);
+  auto where = static_cast<off64_t>(at), whereTo = static_cast<off64_t>(toAt);
   while (count > 0) {
     const std::size_t piece = count < kPieceSize ? static_cast<std::size_t>(count) : kPieceSize;
-    const ssize_t moved = Sys().copy_file_range(from, &where, to, nullptr, piece, 0);
+    const ssize_t moved = Sys().copy_file_range(from, &where, to, &whereTo, piece, 0);
     if (moved > 0) {
       count -= static_cast<std::uint64_t>(moved);
       continue;
@@ -139,12 +139,13 @@ void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count) {
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
       ThrowPlatformError(errno);
-    std::vector<std::uint8_t> buffer(piece);
+    Bytes buffer(piece);
     while (count > 0) {
       const std::size_t n = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
       ReadFullyAt(from, buffer.data(), n, static_cast<std::uint64_t>(where));
-      WriteFully(to, buffer.data(), n);
+      WriteFullyAt(to, buffer.data(), n, static_cast<std::uint64_t>(whereTo));
       where += static_cast<off64_t>(n);
+      whereTo += static_cast<off64_t>(n);
       count -= n;
     }
   }

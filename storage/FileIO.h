@@ -81,9 +81,8 @@ void ReadFully(int fd, std::uint8_t* data, std::size_t count);
 void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at);
 void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
-// The same, from a place in one file to the end of what was written to another, in
-// the kernel where it can.
-void CopyFully(int from, std::uint64_t at, int to, std::uint64_t count);
+// The same, from a place in one file to a place in another, in the kernel where it can.
+void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint64_t count);
 
 // Reads bytes anywhere in a file through a window of large pieces, or from memory:
 // the map walks read headers through it, and skip what they do not need.

@@ -119,7 +119,7 @@ Hidden CreateHidden(int folder, const std::string& target, const char* role, mod
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = stem;
     for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    const int fd = Sys().openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = Sys().openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       hidden.fd = Descriptor(fd);
       hidden.name = name;
@@ -185,29 +185,47 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
   }
 }
 
-// Writes the contents into `to`. Long runs go from file to file in the kernel; short
-// ones (a map with many restriction sections cut out) and the caller's bytes are
-// gathered into large pieces first, so that no piece costs a system call of its own.
-void WriteContents(const Target& t, int to, const Contents& contents) {
-  constexpr std::uint64_t kLongRun = 256 * 1024;
-  PieceReader present(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size));
+// Writes the part [from, end) of the contents into `to`, each byte at its own place.
+// Runs come from `source`, which holds the file as it was read: the file itself, or
+// its copy once the file is being written over. A long run that keeps its place
+// within the page goes from file to file in the kernel; the kernel is slower than
+// a plain read and write at shifting bytes across pages, so a run moved by a
+// section's length goes through memory. Short runs (a map with many restriction
+// sections cut out) and the caller's bytes are gathered into large pieces, so that
+// no piece costs a system call of its own.
+void WriteContents(int source, std::uint64_t sourceSize, const Contents& contents, int to, std::uint64_t from,
+                   std::uint64_t end) {
+  constexpr std::uint64_t kLongRun = 256 * 1024, kPage = 4096;
+  PieceReader present(source, sourceSize);
   Bytes gathered;
+  std::uint64_t gatheredAt = from;
   const auto flush = [&] {
-    WriteFully(to, gathered.data(), gathered.size());
+    if (gathered.empty()) return;
+    WriteFullyAt(to, gathered.data(), gathered.size(), gatheredAt);
+    gatheredAt += gathered.size();
     gathered.clear();
   };
+  std::uint64_t at = 0;
   for (const Contents::Piece& piece : contents.Pieces()) {
-    if (!piece.bytes && piece.length >= kLongRun) {
+    const std::uint64_t start = at;
+    at += piece.length;
+    const std::uint64_t first = std::max(start, from), last = std::min(at, end);
+    if (first >= last) continue;
+    const std::uint64_t skip = first - start, length = last - first;
+    const bool longRun = !piece.bytes && length >= kLongRun;
+    if (longRun && (piece.from + skip) % kPage == first % kPage) {
       flush();
-      CopyFully(t.file.Get(), piece.from, to, piece.length);
+      CopyFully(source, piece.from + skip, to, first, length);
+      gatheredAt = last;
       continue;
     }
-    for (std::uint64_t done = 0; done < piece.length;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.length - done, kPieceSize - gathered.size()));
-      const std::size_t at = gathered.size();
-      gathered.resize(at + n);
-      if (piece.bytes) std::memcpy(gathered.data() + at, piece.bytes + done, n);
-      else present.Read(piece.from + done, gathered.data() + at, n);
+    for (std::uint64_t done = 0; done < length;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPieceSize - gathered.size()));
+      const std::size_t put = gathered.size();
+      gathered.resize(put + n);
+      if (piece.bytes) std::memcpy(gathered.data() + put, piece.bytes + skip + done, n);
+      else if (longRun) ReadFullyAt(source, gathered.data() + put, n, piece.from + skip + done);
+      else present.Read(piece.from + skip + done, gathered.data() + put, n);
       done += n;
       if (gathered.size() == kPieceSize) flush();
     }
@@ -220,13 +238,12 @@ void WriteContents(const Target& t, int to, const Contents& contents) {
 // removed; any other failure throws, also with it removed.
 int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected) {
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  WriteContents(t, temp.fd.Get(), contents);
+  WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
   if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
   temp.fd.CloseChecked();
   if (expected) CheckUnchanged(t, *expected);
   if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
   remover.Keep();
-  SyncFolder(t.folder.Get());
   return 0;
 }
 
@@ -235,29 +252,20 @@ void CreateByRename(const Target& t, const Contents& contents) {
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
   if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
   if (const int err = WriteAndRename(t, temp, contents, nullptr)) ThrowPlatformError(err);
-}
-
-// The file's bytes as they are, read whole; not zero-filled first, as they are read over.
-struct Present {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t size = 0;
-};
-
-Present ReadPresent(const Target& t) {
-  Present present;
-  present.size = static_cast<std::uint64_t>(t.st.st_size);
-  try {
-    present.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(present.size));
-  } catch (const std::bad_alloc&) {
-    throw StorageError("Out of memory.");
-  }
-  ReadFullyAt(t.file.Get(), present.bytes.get(), static_cast<std::size_t>(present.size), 0);
-  return present;
+  // Without an older file to fall back on after a crash, the new one's name must
+  // be on disk too. A replaced file needs no such sync: after a crash its name
+  // stands for the old or the new contents, both whole.
+  SyncFolder(t.folder.Get());
 }
 
 void StreamInto(Target& t, const Contents& contents) {
   // A device or a pipe has no runs worth keeping; any are read before it is written.
-  const Bytes data = contents.Materialize(contents.HasRuns() ? ReadPresent(t).bytes.get() : nullptr);
+  Bytes present;
+  if (contents.HasRuns()) {
+    present.resize(static_cast<std::size_t>(t.st.st_size));
+    ReadFullyAt(t.file.Get(), present.data(), present.size(), 0);
+  }
+  const Bytes data = contents.Materialize(present.data());
   t.file.CloseChecked();
   // Write-only and non-blocking: a pipe without a reader fails at once.
   Descriptor fd(Sys().openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0));
@@ -366,6 +374,7 @@ int MakeFolders(const std::string& path) {
 }
 
 // A complete copy of the original on disk, removed when the save ends unless kept.
+// Once the file is being written over, the copy is where its old bytes are read.
 class SafetyCopy {
  public:
   SafetyCopy(const Target& t, std::uint64_t size) {
@@ -384,11 +393,11 @@ class SafetyCopy {
     }
     if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
     name_ = copy.name;
+    fd_ = std::move(copy.fd);
     try {
       // From file to file: a file system that shares blocks between copies makes it at once.
-      CopyFully(t.file.Get(), 0, copy.fd.Get(), size);
-      if (Sys().fsync(copy.fd.Get()) != 0) ThrowPlatformError(errno);
-      copy.fd.CloseChecked();
+      CopyFully(t.file.Get(), 0, fd_.Get(), 0, size);
+      if (Sys().fsync(fd_.Get()) != 0) ThrowPlatformError(errno);
     } catch (...) {
       const std::string why = CurrentFailureMessage();
       ::unlinkat(folder_, name_.c_str(), 0);
@@ -404,6 +413,7 @@ class SafetyCopy {
   }
 
   void Keep() { kept_ = true; }
+  int Fd() const { return fd_.Get(); }
   std::string Path() const { return folderPath_ + "/" + name_; }
 
  private:
@@ -413,70 +423,61 @@ class SafetyCopy {
   }
 
   Descriptor ownFolder_;
+  Descriptor fd_;
   int folder_ = -1;
   std::string folderPath_;
   std::string name_;
   bool kept_ = false;
 };
 
-// The new contents laid over memory: the original's bytes for runs, the caller's
-// for the rest. Nothing is copied.
-struct Span {
-  const std::uint8_t* bytes;
-  std::uint64_t length;
-};
-
-std::vector<Span> SpansOf(const Contents& contents, const Present& original) {
-  std::vector<Span> spans;
-  for (const Contents::Piece& p : contents.Pieces())
-    spans.push_back({p.bytes ? p.bytes : original.bytes.get() + p.from, p.length});
-  return spans;
-}
-
-// The bytes to write over the original: from the first that differs to the last
-// that differs, or to the new end when the length changes.
-std::pair<std::uint64_t, std::uint64_t> ChangedRange(const std::vector<Span>& spans, std::uint64_t newSize,
-                                                     const Present& original) {
-  const std::uint8_t* old = original.bytes.get();
-  std::uint64_t from = std::min(newSize, original.size);
+// The bytes to write over the file: from the first that differs to the last that
+// differs, or to the new end when the length changes. A run that stays where it is
+// cannot differ and one that moves is taken to; only the caller's bytes are compared
+// with the file's, so that a save reads no more of a large file than it changes.
+std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Target& t, const Contents& contents) {
+  const auto oldSize = static_cast<std::uint64_t>(t.st.st_size);
+  PieceReader present(t.file.Get(), oldSize);
+  std::optional<std::uint64_t> first;
+  std::uint64_t last = 0;
+  const auto differ = [&](std::uint64_t from, std::uint64_t to) {
+    if (!first) first = from;
+    last = to;
+  };
   std::uint64_t at = 0;
-  for (const Span& span : spans) {
-    if (at >= original.size) break;
-    const std::uint64_t overlap = std::min(span.length, original.size - at);
-    const auto* end = span.bytes + overlap;
-    const auto* differs = std::mismatch(span.bytes, end, old + at).first;
-    if (differs != end) {
-      from = at + static_cast<std::uint64_t>(differs - span.bytes);
-      break;
+  for (const Contents::Piece& piece : contents.Pieces()) {
+    const std::uint64_t start = at;
+    at += piece.length;
+    if (!piece.bytes) {
+      if (piece.from != start) differ(start, at);
+      continue;
     }
-    at += span.length;
-  }
-  if (newSize != original.size) return {from, newSize};
-  std::uint64_t to = from;
-  at = newSize;
-  for (auto span = spans.rbegin(); span != spans.rend() && at > from; ++span) {
-    at -= span->length;
-    for (std::uint64_t i = span->length; i > 0; --i) {
-      if (span->bytes[i - 1] != old[at + i - 1]) return {from, at + i};
+    const std::uint64_t overlap = start >= oldSize ? 0 : std::min(piece.length, oldSize - start);
+    for (std::uint64_t done = 0; done < overlap;) {
+      std::size_t available;
+      const std::uint8_t* old = present.View(start + done, 1, available);
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(overlap - done, available));
+      const std::uint8_t* mine = piece.bytes + done;
+      const auto* differs = std::mismatch(mine, mine + n, old).first;
+      if (differs != mine + n) {
+        std::size_t end = n;
+        while (mine[end - 1] == old[end - 1]) --end;
+        differ(start + done + static_cast<std::uint64_t>(differs - mine), start + done + end);
+      }
+      done += n;
     }
+    if (overlap < piece.length) differ(start + overlap, at);  // beyond the old end
   }
-  return {from, to};
+  if (contents.Size() != oldSize) return {first.value_or(std::min(contents.Size(), oldSize)), contents.Size()};
+  if (!first) return {oldSize, oldSize};
+  return {*first, last};
 }
 
-void WriteSpans(int fd, const std::vector<Span>& spans, std::uint64_t from, std::uint64_t to) {
-  std::uint64_t at = 0;
-  for (const Span& span : spans) {
-    const std::uint64_t first = std::max(at, from), last = std::min(at + span.length, to);
-    if (first < last) WriteFullyAt(fd, span.bytes + (first - at), static_cast<std::size_t>(last - first), first);
-    at += span.length;
-  }
-}
-
-// Writes the original back from `from` on, with its length; false when it could not.
-bool PutBack(int fd, const Present& original, std::uint64_t from) {
+// Writes the original back from its copy, from `from` on, with its length; false
+// when it could not.
+bool PutBack(int fd, const SafetyCopy& copy, std::uint64_t from, std::uint64_t size) {
   try {
-    WriteFullyAt(fd, original.bytes.get() + from, static_cast<std::size_t>(original.size - from), from);
-    if (Sys().ftruncate(fd, static_cast<off_t>(original.size)) != 0) return false;
+    CopyFully(copy.Fd(), from, fd, from, size - from);
+    if (Sys().ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
     return Sys().fsync(fd) == 0;
   } catch (const StorageError&) {
     return false;
@@ -499,22 +500,20 @@ void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
 
 void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
   const int fd = t.file.Get();
-  const Present original = ReadPresent(t);
-  const std::vector<Span> spans = SpansOf(contents, original);
-  const auto [from, to] = ChangedRange(spans, contents.Size(), original);
-  if (from == to && original.size == contents.Size()) return;  // nothing to write
+  const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
+  const auto [from, to] = ChangedRange(t, contents);
+  if (from == to && oldSize == newSize) return;  // nothing to write
 
-  SafetyCopy copy(t, original.size);
+  SafetyCopy copy(t, oldSize);
   CheckUnchanged(t, expected);
-  Reserve(fd, original.size, contents.Size());
+  Reserve(fd, oldSize, newSize);
   try {
-    WriteSpans(fd, spans, from, to);
-    if (contents.Size() < original.size && Sys().ftruncate(fd, static_cast<off_t>(contents.Size())) != 0)
-      ThrowPlatformError(errno);
+    WriteContents(copy.Fd(), oldSize, contents, fd, from, to);
+    if (newSize < oldSize && Sys().ftruncate(fd, static_cast<off_t>(newSize)) != 0) ThrowPlatformError(errno);
     if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
   } catch (...) {
     const std::string failure = CurrentFailureMessage();
-    if (PutBack(fd, original, from)) throw;
+    if (PutBack(fd, copy, from, oldSize)) throw;
     copy.Keep();
     throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
                        copy.Path());

@@ -139,8 +139,8 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "snapshot.pud"}));
 
   // When the original cannot be written back either, its copy stays and is named.
-  injector.Arm({Call::PWrite, 1, EIO, false, true});
-  const std::string message = FailureOf([&] { RewriteFile(path, Pattern(9000, 5)); });
+  injector.Arm({Call::Truncate, 1, EIO, false, true});
+  const std::string message = FailureOf([&] { RewriteFile(path, Pattern(3000, 5)); });
   const std::string kept = dir.Path() + "/.map.pud.original-";
   EXPECT_EQ(message.rfind("I/O error 5. The file could not be put back as it was; its original contents are in " + kept,
                           0),
@@ -171,6 +171,51 @@ TEST(RewriteFile, CopiesTheUnchangedRunsOfAMapAlsoWhereTheKernelWillNot) {
   EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, block); }), "");
   EXPECT_EQ(ReadBytes(path), *EditWalk(map, block));
   EXPECT_EQ(injector.Count(Call::CopyRange), 2) << "asked once for each run, then copied by reading and writing";
+}
+
+TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChanged) {
+  // Long runs that the kernel copies, and many short ones between restriction
+  // sections that are gathered into large writes.
+  const Bytes alow = test::Section("ALOW", 384, 9);
+  std::vector<Bytes> parts = {test::Section("TYPE", 300000, 1)};
+  for (unsigned i = 0; i < 40; ++i) parts.insert(parts.end(), {alow, test::Section("UNIT", 100 + i, i)});
+  parts.insert(parts.end(), {test::Section("SIDE", 16, 2), test::Section("MTXM", 400000, 3), alow});
+  const Bytes map = test::Concat(parts);
+  Block block{};
+  block[5] = 0x42;
+  const Bytes edited = *EditWalk(map, block);
+
+  TempDir dir;
+  const std::string path = dir.File("map.pud"), second = dir.File("second.pud");
+  const auto check = [&](const Bytes& before, bool twoNames, void (*command)(const std::string&, const Block&),
+                         const Bytes& expected) {
+    WriteBytes(path, before);
+    std::filesystem::remove(second);
+    if (twoNames) {
+      ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    }
+    command(path, block);
+    EXPECT_EQ(ReadBytes(path), expected) << (twoNames ? "in place" : "by rename");
+  };
+  const auto save = [](const std::string& p, const Block& b) { WriteRestrictionsIntoPud(p, b); };
+  const auto remove = [](const std::string& p, const Block&) { RemoveRestrictionsFromPud(p); };
+  for (const bool twoNames : {false, true}) {
+    check(map, twoNames, save, edited);
+    check(map, twoNames, remove, *RemovalWalk(map));
+  }
+
+  // A map whose restriction section already stands where it goes: in place, only
+  // the bytes of the set that differ are written.
+  Block other = block;
+  other[7] = 0x17;
+  FaultInjector injector;
+  check(edited, true, save, edited);
+  EXPECT_TRUE(injector.PositionedWrites().empty()) << "the same set again writes nothing";
+  block = other;
+  check(edited, true, save, *EditWalk(map, other));
+  off_t setAt = 300008 + 8;  // after TYPE and the ALOW header, the UNITs between them
+  for (unsigned i = 0; i < 40; ++i) setAt += 8 + 100 + i;
+  EXPECT_EQ(injector.PositionedWrites(), (std::vector<std::pair<off_t, std::size_t>>{{setAt + 7, 1}}));
 }
 
 TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCache) {
