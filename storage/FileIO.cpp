@@ -157,9 +157,12 @@ void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   // pieces that stay in the processor's cache while the walk goes through them.
   constexpr std::size_t piece = 128 * 1024;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece), size_ - at));
-  buffer_.resize(std::max(buffer_.size(), wanted));
-  ReadFullyAt(fd_, buffer_.data(), wanted, at);
-  window_ = buffer_.data();
+  if (bufferSize_ < wanted) {
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+    bufferSize_ = wanted;
+  }
+  ReadFullyAt(fd_, buffer_.get(), wanted, at);
+  window_ = buffer_.get();
   windowStart_ = at;
   windowSize_ = wanted;
 }

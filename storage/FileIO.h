@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,7 +116,8 @@ class PieceReader {
   std::uint64_t size_;
   const std::uint8_t* window_ = nullptr;  // bytes of the map from windowStart_
   std::uint64_t windowStart_ = 0, windowSize_ = 0;
-  Bytes buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // not zero-filled: it is read over
+  std::size_t bufferSize_ = 0;
 };
 
 // Who a file's contents are, as they were read: a save checks it again just before

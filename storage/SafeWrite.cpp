@@ -11,7 +11,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 
 namespace vossik::storage {
@@ -197,13 +196,14 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
                    std::uint64_t end) {
   constexpr std::uint64_t kLongRun = 256 * 1024, kPage = 4096;
   PieceReader present(source, sourceSize);
-  Bytes gathered;
+  const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceSize);
+  std::size_t filled = 0;
   std::uint64_t gatheredAt = from;
   const auto flush = [&] {
-    if (gathered.empty()) return;
-    WriteFullyAt(to, gathered.data(), gathered.size(), gatheredAt);
-    gatheredAt += gathered.size();
-    gathered.clear();
+    if (filled == 0) return;
+    WriteFullyAt(to, gathered.get(), filled, gatheredAt);
+    gatheredAt += filled;
+    filled = 0;
   };
   std::uint64_t at = 0;
   for (const Contents::Piece& piece : contents.Pieces()) {
@@ -220,14 +220,14 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
       continue;
     }
     for (std::uint64_t done = 0; done < length;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPieceSize - gathered.size()));
-      const std::size_t put = gathered.size();
-      gathered.resize(put + n);
-      if (piece.bytes) std::memcpy(gathered.data() + put, piece.bytes + skip + done, n);
-      else if (longRun) ReadFullyAt(source, gathered.data() + put, n, piece.from + skip + done);
-      else present.Read(piece.from + skip + done, gathered.data() + put, n);
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPieceSize - filled));
+      std::uint8_t* put = gathered.get() + filled;
+      if (piece.bytes) std::memcpy(put, piece.bytes + skip + done, n);
+      else if (longRun) ReadFullyAt(source, put, n, piece.from + skip + done);
+      else present.Read(piece.from + skip + done, put, n);
+      filled += n;
       done += n;
-      if (gathered.size() == kPieceSize) flush();
+      if (filled == kPieceSize) flush();
     }
   }
   flush();

@@ -160,9 +160,10 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
 
 TEST(RewriteFile, CopiesTheUnchangedRunsOfAMapAlsoWhereTheKernelWillNot) {
   TempDir dir;
-  // Runs long enough to go through the kernel, one each side of the new section.
-  const Bytes map = test::Concat({test::Section("TYPE", 300000, 1), test::Section("SIDE", 16, 2),
-                                  test::Section("UNIT", 300000, 3)});
+  // Runs long enough to go through the kernel, one each side of the restriction
+  // section, which keeps its place and length.
+  const Bytes map = test::Concat({test::Section("TYPE", 300000, 1), test::Section("ALOW", 384, 4),
+                                  test::Section("SIDE", 16, 2), test::Section("UNIT", 300000, 3)});
   const std::string path = dir.File("map.pud");
   WriteBytes(path, map);
   const Block block{};
