@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
                                {"16 MiB, 1,000,000 sections", 16 * MiB, 1000000, 0},
                                {"16 MiB, 10,000 ALOW sections", 16 * MiB, 20000, 10000}});
   }
-  const int pairs = getenv("PAIRS") ? atoi(getenv("PAIRS")) : small ? 1 : 5;
+  // A millisecond or less is easily thrown by the machine, so small files take more pairs.
+  const auto pairsFor = [small](std::uint64_t size) { return small ? 1 : size <= MiB ? 21 : 5; };
   Block block{};
   block[0] = 0x5A;
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   for (const MapCase& c : cases) {
-    if (getenv("ONLY") && !strstr(c.name, getenv("ONLY"))) continue;
+    const int pairs = pairsFor(c.size);
     MakeMap(original, c.size, c.sections, c.alows);
     // Removal is timed on a map that has restrictions to remove.
     const auto fresh = [&](bool twoNames, bool restricted = false) {
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
   for (const bool twoNames : {false, true}) {
     report("saved game, 383,294 bytes", "editor save", twoNames ? "in place" : "rename",
            RunCase(
-               pairs,
+               pairsFor(savedgame::SavedGameSize),
                [&] {
                  std::filesystem::remove(second);
                  CopyFile(original, map);
