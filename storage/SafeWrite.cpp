@@ -190,13 +190,16 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 // within the page goes from file to file in the kernel; the kernel is slower than
 // a plain read and write at shifting bytes across pages, so a run moved by a
 // section's length goes through memory. Short runs (a map with many restriction
-// sections cut out) and the caller's bytes are gathered into large pieces, so that
-// no piece costs a system call of its own.
+// sections cut out) and the caller's bytes are gathered into pieces of 128 KiB, so
+// that no piece costs a system call of its own. Larger writes were no faster, and
+// were at times eight times slower: the kernel takes fresh large blocks of memory
+// for them.
 void WriteContents(int source, std::uint64_t sourceSize, const Contents& contents, int to, std::uint64_t from,
                    std::uint64_t end) {
   constexpr std::uint64_t kLongRun = 256 * 1024, kPage = 4096;
+  constexpr std::size_t kGathered = 128 * 1024;
   PieceReader present(source, sourceSize);
-  const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceSize);
+  const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(kGathered);
   std::size_t filled = 0;
   std::uint64_t gatheredAt = from;
   const auto flush = [&] {
@@ -220,14 +223,14 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
       continue;
     }
     for (std::uint64_t done = 0; done < length;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kPieceSize - filled));
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kGathered - filled));
       std::uint8_t* put = gathered.get() + filled;
       if (piece.bytes) std::memcpy(put, piece.bytes + skip + done, n);
       else if (longRun) ReadFullyAt(source, put, n, piece.from + skip + done);
       else present.Read(piece.from + skip + done, put, n);
       filled += n;
       done += n;
-      if (filled == kPieceSize) flush();
+      if (filled == kGathered) flush();
     }
   }
   flush();
