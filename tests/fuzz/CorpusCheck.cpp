@@ -1,10 +1,14 @@
 // Runs real players' maps, cut short and with bytes flipped, through the loading
 // walk, Save to PUD and Remove restrictions, and checks every result against the
-// map properties. Usage: CorpusCheck FOLDER-OF-MAPS
+// map properties. The commands run on a file with one name, which is replaced, and
+// on one with two, which is written in place. Usage: CorpusCheck FOLDER-OF-MAPS
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "MapProperties.h"
 #include "MemFile.h"
@@ -37,7 +41,7 @@ std::string RunOnFile(const std::string& path, const storage::Bytes& map, const 
   return error;
 }
 
-void CheckVariant(const std::string& what, const storage::Bytes& map, const std::string& scratch) {
+void CheckVariant(const std::string& what, const storage::Bytes& map, const std::vector<std::string>& scratches) {
   static fuzz::MemFile memory;
   fuzz::LoadOutcome got;
   try {
@@ -57,13 +61,15 @@ void CheckVariant(const std::string& what, const storage::Bytes& map, const std:
 
   storage::Bytes after;
   const auto edited = storage::EditWalk(map, block);
-  std::string error = RunOnFile(scratch, map, [&] { storage::WriteRestrictionsIntoPud(scratch, block); }, after);
-  Report(what + " Save to PUD", edited ? (after == *edited && error.empty() ? "" : "file differs from the walk")
-                                       : (after == map && error == "Invalid PUD file." ? "" : "refusal wrote"));
   const auto cleaned = storage::RemovalWalk(map);
-  error = RunOnFile(scratch, map, [&] { storage::RemoveRestrictionsFromPud(scratch); }, after);
-  Report(what + " Remove", cleaned ? (after == *cleaned && error.empty() ? "" : "file differs from the walk")
-                                   : (after == map && error == "Invalid PUD file." ? "" : "refusal wrote"));
+  for (const std::string& scratch : scratches) {
+    std::string error = RunOnFile(scratch, map, [&] { storage::WriteRestrictionsIntoPud(scratch, block); }, after);
+    Report(what + " Save to PUD", edited ? (after == *edited && error.empty() ? "" : "file differs from the walk")
+                                         : (after == map && error == "Invalid PUD file." ? "" : "refusal wrote"));
+    error = RunOnFile(scratch, map, [&] { storage::RemoveRestrictionsFromPud(scratch); }, after);
+    Report(what + " Remove", cleaned ? (after == *cleaned && error.empty() ? "" : "file differs from the walk")
+                                     : (after == map && error == "Invalid PUD file." ? "" : "refusal wrote"));
+  }
 }
 
 }  // namespace
@@ -74,9 +80,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  char scratchName[] = "/tmp/vossik-corpus-XXXXXX";
-  const int fd = ::mkstemp(scratchName);
-  ::close(fd);
+  char scratchName[] = "/tmp/vossik-corpus-XXXXXX", twoNames[] = "/tmp/vossik-corpus-XXXXXX";
+  ::close(::mkstemp(scratchName));
+  ::close(::mkstemp(twoNames));
+  const std::string secondName = std::string(twoNames) + ".second";
+  if (::link(twoNames, secondName.c_str()) != 0) {
+    std::perror(secondName.c_str());
+    return 2;
+  }
+  const std::vector<std::string> scratches = {scratchName, twoNames};
   std::mt19937 random(20261207);
   int variants = 0, maps = 0;
   DIR* dir = ::opendir(folder.c_str());
@@ -89,10 +101,10 @@ int main(int argc, char** argv) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".pud") continue;
     ++maps;
     const storage::Bytes map = storage::ReadWholeFile(folder + "/" + name);
-    CheckVariant(name, map, scratchName);
+    CheckVariant(name, map, scratches);
     ++variants;
     for (std::size_t cut = 0; cut < map.size(); cut += 997, ++variants) {
-      CheckVariant(name + " cut at " + std::to_string(cut), storage::Bytes(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(cut)), scratchName);
+      CheckVariant(name + " cut at " + std::to_string(cut), storage::Bytes(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(cut)), scratches);
     }
     for (int v = 0; v < 300; ++v, ++variants) {
       storage::Bytes flipped = map;
@@ -102,11 +114,13 @@ int main(int argc, char** argv) {
         const std::size_t at = random() % 2 ? random() % std::min<std::size_t>(map.size(), 400) : random() % map.size();
         flipped[at] = static_cast<std::uint8_t>(flipped[at] ^ (1u << (random() % 8)));
       }
-      CheckVariant(name + " flip variant " + std::to_string(v), flipped, scratchName);
+      CheckVariant(name + " flip variant " + std::to_string(v), flipped, scratches);
     }
   }
   ::closedir(dir);
   ::unlink(scratchName);
+  ::unlink(twoNames);
+  ::unlink(secondName.c_str());
   std::printf("corpus: %d maps, %d variants, %d failures\n", maps, variants, failures);
   return failures == 0 && maps > 0 ? 0 : 1;
 }
