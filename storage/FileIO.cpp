@@ -153,13 +153,18 @@ void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint
 
 void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   if (at > size_ || size_ - at < count) throw StorageError("Read beyond end of file");
-  // A map in memory is one window; a file's window moves to where the walk is, in
-  // pieces that stay in the processor's cache while the walk goes through them.
-  constexpr std::size_t piece = 128 * 1024;
-  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece), size_ - at));
+  // A map in memory is one window. A file's window moves to where the walk is: a walk
+  // that goes on near where the window ended reads on in growing pieces, up to ones
+  // that still stay in the processor's cache while it goes through them; one that
+  // jumps past a large section starts small again, so that a map of a few large
+  // sections costs a few small reads, and only the memory they fill.
+  constexpr std::size_t kSmallest = 32 * 1024, kLargest = 128 * 1024;
+  const bool goesOn = windowSize_ > 0 && at >= windowStart_ && at - windowStart_ <= windowSize_ + kLargest;
+  piece_ = goesOn ? std::min(piece_ * 4, kLargest) : kSmallest;
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece_), size_ - at));
   if (bufferSize_ < wanted) {
-    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
-    bufferSize_ = wanted;
+    bufferSize_ = std::max(wanted, kLargest);
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
   }
   ReadFullyAt(fd_, buffer_.get(), wanted, at);
   window_ = buffer_.get();

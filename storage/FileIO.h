@@ -118,6 +118,7 @@ class PieceReader {
   std::uint64_t windowStart_ = 0, windowSize_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;  // not zero-filled: it is read over
   std::size_t bufferSize_ = 0;
+  std::size_t piece_ = 0;  // how much the last refill read
 };
 
 // Who a file's contents are, as they were read: a save checks it again just before

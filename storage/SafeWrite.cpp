@@ -186,17 +186,18 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 
 // Writes the part [from, end) of the contents into `to`, each byte at its own place.
 // Runs come from `source`, which holds the file as it was read: the file itself, or
-// its copy once the file is being written over. A long run that keeps its place
-// within the page goes from file to file in the kernel; the kernel is slower than
-// a plain read and write at shifting bytes across pages, so a run moved by a
-// section's length goes through memory. Short runs (a map with many restriction
-// sections cut out) and the caller's bytes are gathered into pieces of 128 KiB, so
-// that no piece costs a system call of its own. Larger writes were no faster, and
-// were at times eight times slower: the kernel takes fresh large blocks of memory
-// for them.
+// its copy once the file is being written over.
+// - A long run that keeps its place within the page goes from file to file in the
+//   kernel, which is slower than a plain read and write at shifting bytes across
+//   pages; so a run moved by a section's length goes through memory.
+// - Short runs (a map with many restriction sections cut out) are read through a
+//   window, other runs straight to where they are gathered with the caller's bytes
+//   into pieces of 128 KiB, so that no piece costs a system call of its own. Larger
+//   writes were no faster, and at times eight times slower: the kernel takes fresh
+//   large blocks of memory for them.
 void WriteContents(int source, std::uint64_t sourceSize, const Contents& contents, int to, std::uint64_t from,
                    std::uint64_t end) {
-  constexpr std::uint64_t kLongRun = 256 * 1024, kPage = 4096;
+  constexpr std::uint64_t kShortRun = 16 * 1024, kLongRun = 256 * 1024, kPage = 4096;
   constexpr std::size_t kGathered = 128 * 1024;
   PieceReader present(source, sourceSize);
   const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(kGathered);
@@ -226,7 +227,7 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kGathered - filled));
       std::uint8_t* put = gathered.get() + filled;
       if (piece.bytes) std::memcpy(put, piece.bytes + skip + done, n);
-      else if (longRun) ReadFullyAt(source, put, n, piece.from + skip + done);
+      else if (length >= kShortRun) ReadFullyAt(source, put, n, piece.from + skip + done);
       else present.Read(piece.from + skip + done, put, n);
       filled += n;
       done += n;
