@@ -87,25 +87,6 @@ bool Rewrite(const std::string& path, bool changed, const Contents& contents, co
   return changed;
 }
 
-// Whether the contents are the file's own bytes: its runs in place, and the rest
-// equal to what the file holds where they would go.
-bool SameAsPresent(const Contents& contents, PieceReader& present) {
-  if (contents.Size() != present.Size()) return false;
-  std::uint64_t at = 0;
-  Bytes there;
-  for (const Contents::Piece& piece : contents.Pieces()) {
-    if (piece.bytes) {
-      there.resize(static_cast<std::size_t>(piece.length));
-      present.Read(at, there.data(), there.size());
-      if (!std::equal(there.begin(), there.end(), piece.bytes)) return false;
-    } else if (piece.from != at) {
-      return false;
-    }
-    at += piece.length;
-  }
-  return true;
-}
-
 }  // namespace
 
 FileKind KindOfPath(const std::string& path) {

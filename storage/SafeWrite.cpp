@@ -398,25 +398,19 @@ class SafetyCopy {
     if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
     name_ = copy.name;
     fd_ = std::move(copy.fd);
+    // The removal is not synced: a copy that comes back after a crash does no harm.
+    remover_.emplace(folder_, name_);
     try {
       // From file to file: a file system that shares blocks between copies makes it at once.
       CopyFully(t.file.Get(), 0, fd_.Get(), 0, size);
       if (Sys().fsync(fd_.Get()) != 0) ThrowPlatformError(errno);
     } catch (...) {
-      const std::string why = CurrentFailureMessage();
-      ::unlinkat(folder_, name_.c_str(), 0);
-      Refuse(why);
+      Refuse(CurrentFailureMessage());
     }
     SyncFolder(folder_);
   }
-  SafetyCopy(const SafetyCopy&) = delete;
-  SafetyCopy& operator=(const SafetyCopy&) = delete;
-  // The removal is not synced: a copy that comes back after a crash does no harm.
-  ~SafetyCopy() {
-    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
-  }
 
-  void Keep() { kept_ = true; }
+  void Keep() { remover_->Keep(); }
   int Fd() const { return fd_.Get(); }
   std::string Path() const { return folderPath_ + "/" + name_; }
 
@@ -431,16 +425,62 @@ class SafetyCopy {
   int folder_ = -1;
   std::string folderPath_;
   std::string name_;
-  bool kept_ = false;
+  std::optional<RemoveUnlessKept> remover_;  // last, so that it goes first, while the folder is open
 };
 
-// The bytes to write over the file: from the first that differs to the last that
-// differs, or to the new end when the length changes. A run that stays where it is
-// cannot differ and one that moves is taken to; only the caller's bytes are compared
-// with the file's, so that a save reads no more of a large file than it changes.
-std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Target& t, const Contents& contents) {
-  const auto oldSize = static_cast<std::uint64_t>(t.st.st_size);
+// Writes the original back from its copy, from `from` on, with its length; false
+// when it could not.
+bool PutBack(int fd, const SafetyCopy& copy, std::uint64_t from, std::uint64_t size) {
+  try {
+    CopyFully(copy.Fd(), from, fd, from, size - from);
+    if (Sys().ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+    return Sys().fsync(fd) == 0;
+  } catch (const StorageError&) {
+    return false;
+  }
+}
+
+// Room for the longer file before any byte changes, so that a full disk shows
+// before the file is touched. Where the file system cannot reserve, the writes
+// themselves find out, and the original is put back.
+void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
+  if (newSize <= oldSize) return;
+  if (Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(oldSize), static_cast<off_t>(newSize - oldSize)) !=
+          0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    const int err = errno;
+    Sys().ftruncate(fd, static_cast<off_t>(oldSize));  // gives back what was reserved
+    ThrowPlatformError(err);
+  }
+}
+
+void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
+  const int fd = t.file.Get();
+  const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
   PieceReader present(t.file.Get(), oldSize);
+  const auto [from, to] = ChangedRange(contents, present);
+  if (from == to && oldSize == newSize) return;  // nothing to write
+
+  SafetyCopy copy(t, oldSize);
+  CheckUnchanged(t, expected);
+  Reserve(fd, oldSize, newSize);
+  try {
+    WriteContents(copy.Fd(), oldSize, contents, fd, from, to);
+    if (newSize < oldSize && Sys().ftruncate(fd, static_cast<off_t>(newSize)) != 0) ThrowPlatformError(errno);
+    if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
+  } catch (...) {
+    const std::string failure = CurrentFailureMessage();
+    if (PutBack(fd, copy, from, oldSize)) throw;
+    copy.Keep();
+    throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
+                       copy.Path());
+  }
+}
+
+}  // namespace
+
+std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Contents& contents, PieceReader& present) {
+  const std::uint64_t oldSize = present.Size();
   std::optional<std::uint64_t> first;
   std::uint64_t last = 0;
   const auto differ = [&](std::uint64_t from, std::uint64_t to) {
@@ -476,55 +516,10 @@ std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Target& t, const Cont
   return {*first, last};
 }
 
-// Writes the original back from its copy, from `from` on, with its length; false
-// when it could not.
-bool PutBack(int fd, const SafetyCopy& copy, std::uint64_t from, std::uint64_t size) {
-  try {
-    CopyFully(copy.Fd(), from, fd, from, size - from);
-    if (Sys().ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-    return Sys().fsync(fd) == 0;
-  } catch (const StorageError&) {
-    return false;
-  }
+bool SameAsPresent(const Contents& contents, PieceReader& present) {
+  const auto [from, to] = ChangedRange(contents, present);
+  return from == to && contents.Size() == present.Size();
 }
-
-// Room for the longer file before any byte changes, so that a full disk shows
-// before the file is touched. Where the file system cannot reserve, the writes
-// themselves find out, and the original is put back.
-void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
-  if (newSize <= oldSize) return;
-  if (Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(oldSize), static_cast<off_t>(newSize - oldSize)) !=
-          0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-    const int err = errno;
-    Sys().ftruncate(fd, static_cast<off_t>(oldSize));  // gives back what was reserved
-    ThrowPlatformError(err);
-  }
-}
-
-void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
-  const int fd = t.file.Get();
-  const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
-  const auto [from, to] = ChangedRange(t, contents);
-  if (from == to && oldSize == newSize) return;  // nothing to write
-
-  SafetyCopy copy(t, oldSize);
-  CheckUnchanged(t, expected);
-  Reserve(fd, oldSize, newSize);
-  try {
-    WriteContents(copy.Fd(), oldSize, contents, fd, from, to);
-    if (newSize < oldSize && Sys().ftruncate(fd, static_cast<off_t>(newSize)) != 0) ThrowPlatformError(errno);
-    if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
-  } catch (...) {
-    const std::string failure = CurrentFailureMessage();
-    if (PutBack(fd, copy, from, oldSize)) throw;
-    copy.Keep();
-    throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
-                       copy.Path());
-  }
-}
-
-}  // namespace
 
 std::string SafetyCopyFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");

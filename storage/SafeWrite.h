@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/FileIO.h"
@@ -51,6 +52,14 @@ inline void RewriteFile(const std::string& path, const Bytes& data,
                         const std::optional<FileStamp>& readAs = std::nullopt) {
   RewriteFile(path, Contents(data), readAs);
 }
+
+// Where the contents differ from the file `present` reads: from the first byte that
+// differs to the last, or to the new end when the length changes. A run that stays
+// where it is cannot differ and one that moves is taken to; only the caller's bytes
+// are compared with the file's, so that little of a large file is read.
+std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Contents& contents, PieceReader& present);
+// Whether the contents are the file's own bytes.
+bool SameAsPresent(const Contents& contents, PieceReader& present);
 
 // What a save says when another program changed its file after it was read.
 extern const char* const kChangedByAnotherProgram;
