@@ -24,7 +24,7 @@ std::string Plain(const std::string& name) {
 }
 
 [[noreturn]] void NotAKind(const std::string& path) {
-  throw storage::StorageError(path + " is not a restriction set (.vsk), a map (.pud) or a saved game (.sav)");
+  throw storage::StorageError(path + " is not " + storage::kKindsItOpens);
 }
 
 std::string SlotName(int slot) {
@@ -73,7 +73,7 @@ RestrictionSet ReadSet(const std::string& path, std::string* note) {
       break;
     case storage::FileKind::Pud:
       if (const auto block = storage::ReadMapBlock(path)) set.FromBlock(*block);
-      else if (note) *note = "PUD doesn't contain restriction info. Using default values.";
+      else if (note) *note = storage::kNoRestrictionInfo;
       break;
     case storage::FileKind::Sav:
       set.FromBlock(storage::ReadSavedGameBlock(path));

@@ -78,6 +78,9 @@ StorageDialogs::StorageDialogs()
       SGSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
                               kSavFilter, "", true)) {}
 
+const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
+const char* const kKindsItOpens = "a restriction set (.vsk), a map (.pud) or a saved game (.sav)";
+
 namespace {
 
 // Writes the contents as the policy says, if they change the file.
@@ -201,7 +204,7 @@ void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set
   RunLoad(host, dialogs.OpenDialog, dialogs.SaveDialog, set, [&](const std::string& path) {
     const std::optional<Block> block = ReadMapBlock(path);
     if (!block) {
-      host.ShowInformation("PUD doesn't contain restriction info. Using default values.");
+      host.ShowInformation(kNoRestrictionInfo);
       return false;
     }
     set.FromBlock(*block);
@@ -253,8 +256,6 @@ class AnsweringHost : public StorageHost {
   StorageHost& host_;
   std::string path_;
 };
-
-const char* const kKindsItOpens = "a restriction set (.vsk), a map (.pud) or a saved game (.sav)";
 
 }  // namespace
 

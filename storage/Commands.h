@@ -52,6 +52,11 @@ void RemoveFromPud(StorageHost& host, StorageDialogs& dialogs);
 void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
 void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set);
 
+// What a map without a restriction section gives on loading, and the kinds of file
+// a set is read from, as messages name them.
+extern const char* const kNoRestrictionInfo;
+extern const char* const kKindsItOpens;
+
 // The three kinds of file a restriction set is read from and written to, told by
 // the name's extension in any letter case.
 enum class FileKind { Vsk, Pud, Sav, Unknown };
