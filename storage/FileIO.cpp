@@ -1,6 +1,7 @@
 #include "storage/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::
 
 const SysCalls kRealSysCalls = {RealOpenAt, ::read,       ::pread,     ::write,     ::pwrite,      ::fsync,
                                 ::close,    ::renameat,   ::copy_file_range,         ::fallocate, ::ftruncate,
-                                ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr};
+                                ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
+                                ::unlinkat, ::flock,      ::syncfs};
 SysCalls gSys = kRealSysCalls;
 
 // Moves `count` bytes in pieces through `transfer`, which moves one piece at an

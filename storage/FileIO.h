@@ -53,6 +53,9 @@ struct SysCalls {
   ssize_t (*flistxattr)(int fd, char* names, size_t size);
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*unlinkat)(int folder, const char* path, int flags);
+  int (*flock)(int fd, int operation);
+  int (*syncfs)(int fd);
 };
 SysCalls& Sys();
 void ResetSysCalls();

@@ -135,7 +135,7 @@ class RemoveUnlessKept {
  public:
   RemoveUnlessKept(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
   ~RemoveUnlessKept() {
-    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
+    if (!kept_) Sys().unlinkat(folder_, name_.c_str(), 0);
   }
   RemoveUnlessKept(const RemoveUnlessKept&) = delete;
   RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
@@ -353,7 +353,7 @@ bool ReplaceKeepingEverything(const Target& t, const Contents& contents, const F
   }
   if (!CarryOver(t, temp.fd.Get())) {
     temp.fd = Descriptor();
-    ::unlinkat(t.folder.Get(), temp.name.c_str(), 0);
+    Sys().unlinkat(t.folder.Get(), temp.name.c_str(), 0);
     return false;
   }
   const int err = WriteAndRename(t, temp, contents, &expected);

@@ -1,11 +1,13 @@
 #include "storage/FaultInjection.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+#include <type_traits>
 
 namespace vossik::test {
 
@@ -13,7 +15,20 @@ namespace {
 
 FaultInjector* gActive = nullptr;
 
-int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
+// Tells the observer of a call that was made, keeping its errno.
+template <typename Result>
+Result Done(Call call, int fd, Result result, int flags = 0) {
+  const int err = errno;
+  gActive->Done(call, fd, static_cast<long>(result), flags);
+  errno = err;
+  return result;
+}
+
+template <typename First, typename... Rest>
+int FirstDescriptor(First first, Rest...) {
+  if constexpr (std::is_same_v<First, int>) return first;
+  return -1;
+}
 
 // A call of kind `kCall` that fails as armed, or else does the real thing.
 template <Call kCall, auto Real>
@@ -24,27 +39,36 @@ struct Faulty {
       errno = f->err;
       return -1;
     }
-    return Real(args...);
+    return Done(kCall, FirstDescriptor(args...), Real(args...));
   }
 };
 
-ssize_t FaultyWrite(int fd, const void* buf, size_t n) {
-  if (const Fault* f = gActive->Hit(Call::Write)) {
-    if (f->partial) return ::write(fd, buf, n / 2);
+int FaultyOpenAt(int folder, const char* path, int flags, mode_t mode) {
+  if (const Fault* f = gActive->Hit(Call::Open)) {
     errno = f->err;
     return -1;
   }
-  return ::write(fd, buf, n);
+  const int fd = ::openat(folder, path, flags, mode);
+  return Done(Call::Open, fd, fd, flags);
+}
+
+ssize_t FaultyWrite(int fd, const void* buf, size_t n) {
+  const Fault* f = gActive->Hit(Call::Write);
+  if (f && !f->partial) {
+    errno = f->err;
+    return -1;
+  }
+  return Done(Call::Write, fd, ::write(fd, buf, f ? n / 2 : n));
 }
 
 ssize_t FaultyPWrite(int fd, const void* buf, size_t n, off_t at) {
   gActive->NotePositionedWrite(at, n);
-  if (const Fault* f = gActive->Hit(Call::PWrite)) {
-    if (f->partial) return ::pwrite(fd, buf, n / 2, at);
+  const Fault* f = gActive->Hit(Call::PWrite);
+  if (f && !f->partial) {
     errno = f->err;
     return -1;
   }
-  return ::pwrite(fd, buf, n, at);
+  return Done(Call::PWrite, fd, ::pwrite(fd, buf, f ? n / 2 : n, at));
 }
 
 int FaultyClose(int fd) {
@@ -54,7 +78,7 @@ int FaultyClose(int fd) {
     errno = f->err;
     return -1;
   }
-  return result;
+  return Done(Call::Close, fd, result);
 }
 
 bool IsPieceWise(Call call) {
@@ -69,7 +93,8 @@ bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
 const char* Name(Call call) {
   static const char* const kNames[kCallKinds] = {
       "open",      "read",   "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
-      "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr"};
+      "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
+      "unlinkat", "flock", "syncfs"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -77,7 +102,7 @@ FaultInjector::FaultInjector() {
   if (gActive) throw std::logic_error("one fault injector at a time");
   gActive = this;
   storage::SysCalls& sys = storage::Sys();
-  sys.openat = Faulty<Call::Open, RealOpenAt>::Run;
+  sys.openat = FaultyOpenAt;
   sys.read = Faulty<Call::Read, ::read>::Run;
   sys.pread = Faulty<Call::PRead, ::pread>::Run;
   sys.write = FaultyWrite;
@@ -93,6 +118,9 @@ FaultInjector::FaultInjector() {
   sys.flistxattr = Faulty<Call::ListXattr, ::flistxattr>::Run;
   sys.fgetxattr = Faulty<Call::GetXattr, ::fgetxattr>::Run;
   sys.fsetxattr = Faulty<Call::SetXattr, ::fsetxattr>::Run;
+  sys.unlinkat = Faulty<Call::Unlink, ::unlinkat>::Run;
+  sys.flock = Faulty<Call::Lock, ::flock>::Run;
+  sys.syncfs = Faulty<Call::SyncFs, ::syncfs>::Run;
 }
 
 FaultInjector::~FaultInjector() {

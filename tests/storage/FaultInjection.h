@@ -13,9 +13,9 @@ namespace vossik::test {
 // The system calls through which a save can fail.
 enum class Call {
   Open, Read, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
-  Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr,
+  Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
 };
-constexpr std::size_t kCallKinds = 16;
+constexpr std::size_t kCallKinds = 19;
 const char* Name(Call call);
 
 struct Fault {
@@ -50,11 +50,19 @@ class FaultInjector {
   // The message the user must see for `fault`.
   static std::string MessageFor(const Fault& fault);
 
+  // Called after every call that was not made to fail, with its descriptor (the
+  // opened one for an open), its result and, for an open, its flags.
+  using Observer = std::function<void(Call call, int fd, long result, int flags)>;
+  void Observe(Observer observer) { observer_ = std::move(observer); }
+
   // Where positioned writes went since the counts were reset: offset and length.
   const std::vector<std::pair<off_t, std::size_t>>& PositionedWrites() const { return pwrites_; }
 
   // Called by the wrappers: counts the call and tells whether it must fail.
   const Fault* Hit(Call call);
+  void Done(Call call, int fd, long result, int flags = 0) {
+    if (observer_) observer_(call, fd, result, flags);
+  }
   void NotePositionedWrite(off_t at, std::size_t n) { pwrites_.emplace_back(at, n); }
 
  private:
@@ -64,6 +72,7 @@ class FaultInjector {
   Call beforeCall_{};
   int beforeNth_ = 0;
   std::function<void()> before_;
+  Observer observer_;
   std::vector<std::pair<off_t, std::size_t>> pwrites_;
 };
 

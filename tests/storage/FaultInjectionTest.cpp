@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 #include "storage/Commands.h"
+#include "savedgame/SavedGame.h"
 #include "storage/FaultInjection.h"
+#include "storage/PowerCut.h"
 #include "storage/TestFiles.h"
 
 namespace vossik::test {
@@ -157,6 +160,42 @@ TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPl
     for (const auto& [at, length] : injector.PositionedWrites()) {
       EXPECT_GE(at, 52);
       EXPECT_LE(static_cast<std::size_t>(at) + length, 436u);
+    }
+  }
+}
+
+TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFileAndADoneSaveLasts) {
+  const RestrictionSet set = EditedSet();
+  std::vector<WriteCommand> commands = Commands();
+  commands.push_back({"save .vsk under a new name", "new.vsk", {},
+                      [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveVskFile(h, d, s); }});
+  commands.push_back({"saved-game editor save", "game.sav", Pattern(savedgame::SavedGameSize, 8),
+                      [](StorageHost& h, StorageDialogs&, const RestrictionSet&) {
+                        QuietHost& host = static_cast<QuietHost&>(h);
+                        savedgame::SavedGameImage image;
+                        image.Load(host.path);
+                        image.SetSong(7);
+                        image.Save(host.path);
+                      }});
+  for (const WriteCommand& command : commands) {
+    const bool creates = command.original.empty();
+    for (const Names names : {Names::One, Names::Two}) {
+      if (creates && names == Names::Two) continue;
+      const std::string route = creates ? "created by rename" : names == Names::One ? "renamed into place" : "written in place";
+      SCOPED_TRACE(std::string(command.name) + ", " + route);
+      CommandFiles run(command, names);
+      if (creates) std::filesystem::remove(run.host.path);
+      FaultInjector injector;
+      PowerCutRecorder recorder(injector, {run.dir.Path()});
+      command.run(run.host, run.dialogs, set);
+      ASSERT_TRUE(run.host.errors.empty()) << run.host.errors[0];
+      const Bytes saved = ReadBytes(run.host.path);
+      std::vector<Expected> expected;
+      for (const std::string& name : run.ExpectedEntries(command))
+        expected.push_back({run.dir.Path(), name, creates ? std::nullopt : std::optional<Bytes>(command.original), saved});
+      EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original-"), "");
+      std::printf("[ power cut] %s, %s: cut at each of %zu calls\n", command.name, route.c_str(),
+                  recorder.Prefixes() - 1);
     }
   }
 }
