@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
                  CopyFile(original, map);
                  if (twoNames) std::filesystem::create_hard_link(map, second);
                  SyncAll(map);
+                 image.Load(map);
                  image.SetSong(static_cast<std::uint16_t>(image.Song() + 1));
                },
                [&] { image.Save(map); }, [&] { CopyAndSync(map, floorCopy); }));

@@ -57,13 +57,21 @@ SavedGameImage::SavedGameImage() : bytes_(SavedGameSize, 0) {}
 void SavedGameImage::Load(const std::string& path) {
   storage::File file = storage::File::OpenExisting(path);
   if (file.Size() != SavedGameSize) throw storage::StorageError("Invalid saved game file.");
+  const storage::FileStamp stamp = file.Stamp();
   storage::Bytes scratch(SavedGameSize);
   file.Read(scratch.data(), scratch.size());
   file.Close();
   bytes_.swap(scratch);
+  path_ = path;
+  stamp_ = stamp;
 }
 
-void SavedGameImage::Save(const std::string& path) const { storage::RewriteFile(path, bytes_); }
+void SavedGameImage::Save(const std::string& path) {
+  // Saved as another file, it is the user's choice to write over whatever that holds.
+  const std::optional<storage::FileStamp> readAs = path == path_ ? stamp_ : std::nullopt;
+  stamp_ = storage::RewriteFile(path, bytes_, readAs);
+  path_ = path;
+}
 
 std::string SavedGameImage::Title() const {
   const auto begin = bytes_.begin();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "storage/FileIO.h"
@@ -40,8 +41,10 @@ class SavedGameImage {
 
   // Replaces the image only when the whole file was read.
   void Load(const std::string& path);
-  // Rewrites the file so that a failure leaves it as it was.
-  void Save(const std::string& path) const;
+  // Rewrites the file so that a failure leaves it as it was. The file the image
+  // was last loaded from or saved to is left alone if another program changed it
+  // since.
+  void Save(const std::string& path);
 
   // Bytes, one character each (Latin-1).
   std::string Title() const;
@@ -74,6 +77,8 @@ class SavedGameImage {
   void SetWord(std::size_t offset, std::uint16_t value);
 
   storage::Bytes bytes_;
+  std::string path_;  // the file the image holds, as it was then
+  std::optional<storage::FileStamp> stamp_;
 };
 
 }  // namespace vossik::savedgame

@@ -137,6 +137,7 @@ Block ReadSavedGameBlock(const std::string& path) {
 }
 
 bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy) {
+  const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
   const auto size = static_cast<std::uint64_t>(stamp.size);
@@ -168,6 +169,8 @@ namespace {
 // Walks the map and writes it back told as runs of itself, which the rewrite copies
 // in the kernel; a map the walk refuses is left untouched.
 bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection) {
+  // Locked before the map is read: another Vossik's save of it goes first or after.
+  const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
   PieceReader map(file.Fd(), static_cast<std::uint64_t>(stamp.size));

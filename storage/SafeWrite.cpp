@@ -1,22 +1,27 @@
 #include "storage/SafeWrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace vossik::storage {
 
 const char* const kChangedByAnotherProgram =
     "The file was changed by another program after Vossik read it, so nothing was written.";
+const char* const kBusyInAnotherVossik =
+    "Another Vossik kept the file busy for half a minute, so nothing was written. Try again once it is done.";
 
 void Contents::Keep(std::uint64_t from, std::uint64_t length) {
   if (length == 0) return;
@@ -57,6 +62,8 @@ namespace {
 //                                      keep owner, group, mode and attributes and
 //                                      the folder lets it be renamed over the old one
 //   anything else                   -> OverwriteKeepingTheOriginal
+// A regular file is locked (`SaveLock`) from before its stamp is checked until it
+// has been replaced or written and synced.
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -98,8 +105,89 @@ Descriptor OpenFolder(const std::string& path) {
 }
 
 // Makes a rename or a removal in the folder durable. The data itself is already
-// on disk when this runs, so a folder that cannot be synced is no failure.
+// on disk when this runs; a folder that cannot be synced (one opened only to pass
+// through) is left to the file system.
 void SyncFolder(int folder) { Sys().fsync(folder); }
+
+// The files this process holds Vossik's lock on, so that a rewrite inside a held
+// lock does not wait for itself. Saves run on one thread.
+class LockNote {
+ public:
+  LockNote() = default;
+  explicit LockNote(const struct stat& st) : id_(Id{st.st_dev, st.st_ino}) { Notes().push_back(*id_); }
+  LockNote(LockNote&& other) noexcept : id_(std::exchange(other.id_, std::nullopt)) {}
+  LockNote& operator=(LockNote&& other) noexcept {
+    Drop();
+    id_ = std::exchange(other.id_, std::nullopt);
+    return *this;
+  }
+  LockNote(const LockNote&) = delete;
+  LockNote& operator=(const LockNote&) = delete;
+  ~LockNote() { Drop(); }
+
+  static bool Held(const struct stat& st) {
+    const auto& notes = Notes();
+    return std::find(notes.begin(), notes.end(), Id{st.st_dev, st.st_ino}) != notes.end();
+  }
+
+ private:
+  struct Id {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Id&) const = default;
+  };
+  static std::vector<Id>& Notes() {
+    static std::vector<Id> notes;
+    return notes;
+  }
+  void Drop() {
+    if (!id_) return;
+    auto& notes = Notes();
+    notes.erase(std::find(notes.begin(), notes.end(), *id_));
+    id_.reset();
+  }
+  std::optional<Id> id_;
+};
+
+// Opens a file through `open` and takes Vossik's lock on it, unless it is no
+// regular file or this process holds the lock already. Another Vossik save holding
+// it is waited for, a while; that save may have renamed a new file over the name
+// meanwhile (`named` stats what the name stands for now), and then the new file is
+// opened and locked instead. `fd` is left closed when `open` fails, with its errno.
+template <typename Open, typename Named>
+LockNote OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::seconds(30);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int opened = open();
+    const int err = errno;
+    fd = Descriptor(opened);
+    if (opened < 0) {
+      errno = err;
+      return {};
+    }
+    if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
+    if (!S_ISREG(st.st_mode) || LockNote::Held(st)) return {};
+    // Asked without waiting, so that a Vossik stopped while it held the lock cannot
+    // keep this one waiting for ever.
+    if (Sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      // A file system without locks still has the stamp to guard it.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return {};
+      if (errno != EWOULDBLOCK && errno != EINTR) ThrowPlatformError(errno);
+      if (Clock::now() > giveUp) throw StorageError(kBusyInAnotherVossik);
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
+      continue;
+    }
+    struct stat now {};
+    if (named(now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      // What the other save wrote in place while this one waited.
+      if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
+      return LockNote(st);
+    }
+  }
+}
 
 // A hidden file beside the target, named so that whoever finds one after a crash
 // can tell what it is: ".map.pud.new-k3j2l1", ".map.pud.original-k3j2l1".
@@ -152,7 +240,8 @@ struct Target {
   std::string folderPath;
   std::string name;
   Descriptor folder;
-  Descriptor file;  // for reading and writing; not open when the name is free
+  Descriptor file;  // for reading and writing, locked; not open when the name is free
+  LockNote lock;
   struct stat st {};
 };
 
@@ -164,13 +253,11 @@ Target Locate(const std::string& path) {
   t.folder = OpenFolder(t.folderPath);
   // Opening for writing first refuses a file the user may not write, before any
   // route could replace it. Non-blocking, so that a pipe cannot hang the program.
-  const int fd = Sys().openat(t.folder.Get(), t.name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
-  if (fd < 0) {
-    if (errno != ENOENT) ThrowPlatformError(errno);
-    return t;
-  }
-  t.file = Descriptor(fd);
-  if (::fstat(fd, &t.st) != 0) ThrowPlatformError(errno);
+  t.lock = OpenLocked(
+      t.file, t.st,
+      [&] { return Sys().openat(t.folder.Get(), t.name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0); },
+      [&](struct stat& now) { return ::fstatat(t.folder.Get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW); });
+  if (!t.file.IsOpen() && errno != ENOENT) ThrowPlatformError(errno);
   return t;
 }
 
@@ -237,32 +324,60 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
   flush();
 }
 
-// Puts the contents into the hidden file and on disk, then renames it over the
-// target's name. Returns 0, or the rename's error number with the hidden file
-// removed; any other failure throws, also with it removed.
-int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected) {
+FileStamp StampOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowPlatformError(errno);
+  return FileStamp::Of(st);
+}
+
+bool CarryOver(const Target& t, int to);
+constexpr int kCannotKeepEverything = -1;
+
+// Puts the contents into the hidden file, gives a replacement what the target has
+// besides its bytes, puts it on disk, renames it over the target's name and makes
+// the rename durable. Returns 0 with the new file's stamp in `stamp`; or, with the
+// hidden file removed, the rename's error number, or kCannotKeepEverything; any
+// other failure throws, also with it removed.
+int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected,
+                   FileStamp& stamp) {
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
   WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
+  // After the last write: a write by an ordinary user clears the set-id bits.
+  if (t.file.IsOpen() && !CarryOver(t, temp.fd.Get())) return kCannotKeepEverything;
   if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
+  stamp = StampOf(temp.fd.Get());
   temp.fd.CloseChecked();
   if (expected) CheckUnchanged(t, *expected);
   if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
   remover.Keep();
+  // Until the folder is on disk, a power cut can take the rename back: the save is
+  // only done once it is.
+  SyncFolder(t.folder.Get());
   return 0;
 }
 
-void CreateByRename(const Target& t, const Contents& contents) {
+FileStamp CreateByRename(const Target& t, const Contents& contents) {
   // Created with the usual mode, so that the umask and the folder's default ACL apply.
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
   if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
-  if (const int err = WriteAndRename(t, temp, contents, nullptr)) ThrowPlatformError(err);
-  // Without an older file to fall back on after a crash, the new one's name must
-  // be on disk too. A replaced file needs no such sync: after a crash its name
-  // stands for the old or the new contents, both whole.
-  SyncFolder(t.folder.Get());
+  FileStamp stamp;
+  if (const int err = WriteAndRename(t, temp, contents, nullptr, stamp)) ThrowPlatformError(err);
+  return stamp;
 }
 
-void StreamInto(Target& t, const Contents& contents) {
+// Writes all of `data` to a device or a pipe, which may take it a piece at a time.
+void WriteStream(int fd, const Bytes& data) {
+  for (std::size_t done = 0; done < data.size();) {
+    const std::size_t piece = std::min(data.size() - done, kPieceSize);
+    const ssize_t moved = Sys().write(fd, data.data() + done, piece);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) ThrowPlatformError(errno);
+    if (moved == 0) throw StorageError("Disk full");
+    done += static_cast<std::size_t>(moved);
+  }
+}
+
+FileStamp StreamInto(Target& t, const Contents& contents) {
   // A device or a pipe has no runs worth keeping; any are read before it is written.
   Bytes present;
   if (contents.HasRuns()) {
@@ -271,11 +386,16 @@ void StreamInto(Target& t, const Contents& contents) {
   }
   const Bytes data = contents.Materialize(present.data());
   t.file.CloseChecked();
-  // Write-only and non-blocking: a pipe without a reader fails at once.
+  // Opened non-blocking, so that a pipe without a reader fails at once; then
+  // written blocking, so that a reader slower than the pipe gets all of it.
   Descriptor fd(Sys().openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0));
   if (!fd.IsOpen()) ThrowPlatformError(errno);
-  WriteFully(fd.Get(), data.data(), data.size());
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowPlatformError(errno);
+  WriteStream(fd.Get(), data);
+  const FileStamp stamp = StampOf(fd.Get());
   fd.CloseChecked();
+  return stamp;
 }
 
 // The names of a file's extended attributes, or nothing when they cannot be read.
@@ -344,23 +464,21 @@ bool CarryOver(const Target& t, int to) {
          (got.st_mode & 07777) == (t.st.st_mode & 07777);
 }
 
-// False, with nothing changed, when the rename could not keep everything.
-bool ReplaceKeepingEverything(const Target& t, const Contents& contents, const FileStamp& expected) {
+// Nothing, with nothing changed, when the rename could not keep everything.
+std::optional<FileStamp> ReplaceKeepingEverything(const Target& t, const Contents& contents,
+                                                  const FileStamp& expected) {
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
   if (!temp.fd.IsOpen()) {
-    if (RefusesNewFiles(temp.err)) return false;
+    if (RefusesNewFiles(temp.err)) return std::nullopt;
     ThrowPlatformError(temp.err);
   }
-  if (!CarryOver(t, temp.fd.Get())) {
-    temp.fd = Descriptor();
-    Sys().unlinkat(t.folder.Get(), temp.name.c_str(), 0);
-    return false;
-  }
-  const int err = WriteAndRename(t, temp, contents, &expected);
+  FileStamp stamp;
+  const int err = WriteAndRename(t, temp, contents, &expected, stamp);
   // A sticky folder, a mount point or another file system: write in place instead.
-  if (err == EPERM || err == EACCES || err == EBUSY || err == EXDEV) return false;
+  if (err == kCannotKeepEverything || err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)
+    return std::nullopt;
   if (err != 0) ThrowPlatformError(err);
-  return true;
+  return stamp;
 }
 
 std::string AsSentence(std::string text) {
@@ -428,12 +546,22 @@ class SafetyCopy {
   std::optional<RemoveUnlessKept> remover_;  // last, so that it goes first, while the folder is open
 };
 
-// Writes the original back from its copy, from `from` on, with its length; false
-// when it could not.
-bool PutBack(int fd, const SafetyCopy& copy, std::uint64_t from, std::uint64_t size) {
+// A write by an ordinary user clears the file's set-id bits; its owner may set
+// them again. Anyone else cannot, and the file keeps the mode the system left.
+void KeepMode(int fd, const struct stat& original) {
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (original.st_mode & 07777))
+    Sys().fchmod(fd, original.st_mode & 07777);
+}
+
+// Writes the original back from its copy, from `from` on, with its length and
+// mode; false when it could not.
+bool PutBack(int fd, const SafetyCopy& copy, std::uint64_t from, const struct stat& original) {
+  const auto size = static_cast<std::uint64_t>(original.st_size);
   try {
     CopyFully(copy.Fd(), from, fd, from, size - from);
     if (Sys().ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+    KeepMode(fd, original);
     return Sys().fsync(fd) == 0;
   } catch (const StorageError&) {
     return false;
@@ -454,12 +582,12 @@ void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
   }
 }
 
-void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
+FileStamp OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
   const int fd = t.file.Get();
   const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
   PieceReader present(t.file.Get(), oldSize);
   const auto [from, to] = ChangedRange(contents, present);
-  if (from == to && oldSize == newSize) return;  // nothing to write
+  if (from == to && oldSize == newSize) return expected;  // nothing to write
 
   SafetyCopy copy(t, oldSize);
   CheckUnchanged(t, expected);
@@ -467,14 +595,16 @@ void OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, cons
   try {
     WriteContents(copy.Fd(), oldSize, contents, fd, from, to);
     if (newSize < oldSize && Sys().ftruncate(fd, static_cast<off_t>(newSize)) != 0) ThrowPlatformError(errno);
+    KeepMode(fd, t.st);
     if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
   } catch (...) {
     const std::string failure = CurrentFailureMessage();
-    if (PutBack(fd, copy, from, oldSize)) throw;
+    if (PutBack(fd, copy, from, t.st)) throw;
     copy.Keep();
     throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
                        copy.Path());
   }
+  return StampOf(fd);
 }
 
 }  // namespace
@@ -529,23 +659,36 @@ std::string SafetyCopyFolder() {
   return "";
 }
 
-void RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs) {
+FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs) {
   if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
   if (!target.file.IsOpen()) {
     // What was read is gone: another program removed or renamed it.
     if (readAs) throw StorageError(kChangedByAnotherProgram);
-    CreateByRename(target, contents);
-    return;
+    return CreateByRename(target, contents);
   }
-  if (!S_ISREG(target.st.st_mode)) {
-    StreamInto(target, contents);
-    return;
-  }
+  if (!S_ISREG(target.st.st_mode)) return StreamInto(target, contents);
   const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
   if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
-  if (target.st.st_nlink == 1 && ReplaceKeepingEverything(target, contents, expected)) return;
-  OverwriteKeepingTheOriginal(target, contents, expected);
+  if (target.st.st_nlink == 1) {
+    if (const auto stamp = ReplaceKeepingEverything(target, contents, expected)) return *stamp;
+  }
+  return OverwriteKeepingTheOriginal(target, contents, expected);
 }
+
+struct SaveLock::Held {
+  Descriptor fd;
+  LockNote note;
+};
+
+SaveLock::SaveLock(const std::string& path) : held_(std::make_unique<Held>()) {
+  struct stat st {};
+  held_->note = OpenLocked(
+      held_->fd, st, [&] { return Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0); },
+      [&](struct stat& now) { return ::stat(path.c_str(), &now); });
+  if (!held_->fd.IsOpen()) ThrowPlatformError(errno);
+}
+
+SaveLock::~SaveLock() = default;
 
 }  // namespace vossik::storage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,16 +43,39 @@ class Contents {
 
 // Replaces the contents of the file at `path` with `data`, creating it when the name
 // is free, so that no failure leaves the file other than it was, nor re-owned or
-// stripped of its mode, ACLs or other extended attributes. Symbolic links are
-// followed, also to a target that does not exist yet, and stay links. `readAs` is
-// the stamp of the file as the caller read it: a file changed since is left alone.
-// Runs of the file need `readAs`: they are only good for the file as it was read.
-void RewriteFile(const std::string& path, const Contents& contents,
-                 const std::optional<FileStamp>& readAs = std::nullopt);
-inline void RewriteFile(const std::string& path, const Bytes& data,
-                        const std::optional<FileStamp>& readAs = std::nullopt) {
-  RewriteFile(path, Contents(data), readAs);
+// stripped of its mode, ACLs or other extended attributes, and so that once it
+// returns the new contents outlast a power cut. Symbolic links are followed, also
+// to a target that does not exist yet, and stay links. `readAs` is the stamp of the
+// file as the caller read it: a file changed since is left alone. Runs of the file
+// need `readAs`: they are only good for the file as it was read. Returns the stamp
+// of the file as it now is, for a later save to check against.
+FileStamp RewriteFile(const std::string& path, const Contents& contents,
+                      const std::optional<FileStamp>& readAs = std::nullopt);
+inline FileStamp RewriteFile(const std::string& path, const Bytes& data,
+                             const std::optional<FileStamp>& readAs = std::nullopt) {
+  return RewriteFile(path, Contents(data), readAs);
 }
+
+// Vossik's own lock on an existing file, taken before the file is read and held
+// until it is rewritten, so that two Vossik saves of one file (a window and a
+// script, or two scripts) take turns instead of one undoing the other: the second
+// waits, then reads what the first wrote. Every rewrite takes it for itself too;
+// within one process it is taken once, so a rewrite inside a held lock goes on.
+// Other programs do not know of it: the stamp catches what they change.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& path);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+};
+
+// What a save says when another Vossik kept the file locked for longer than any save takes.
+extern const char* const kBusyInAnotherVossik;
 
 // Where the contents differ from the file `present` reads: from the first byte that
 // differs to the last, or to the new end when the length changes. A run that stays

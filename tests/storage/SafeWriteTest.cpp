@@ -3,6 +3,7 @@
 // identity: root ignores permission bits, so they would prove nothing as root.
 #include "storage/SafeWrite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "storage/Commands.h"
 #include "storage/FaultInjection.h"
@@ -108,6 +111,30 @@ TEST(RewriteFile, NeverReplacesADevice) {
   struct stat after = StatOf("/dev/full");
   EXPECT_TRUE(S_ISCHR(after.st_mode));
   EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST(RewriteFile, APipeGetsAllOfItAlsoWhenItsReaderIsSlow) {
+  TempDir dir;
+  const std::string fifo = dir.File("game.sav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes received;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    std::uint8_t piece[16384];
+    for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;) {
+      received.insert(received.end(), piece, piece + n);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ::close(fd);
+  });
+  // Held open until the save is done, so that the reader is there and sees the end only then.
+  const int opened = ::open(fifo.c_str(), O_WRONLY);
+  const Bytes game = Pattern(383294, 18);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(fifo, game); }), "");
+  ::close(opened);
+  reader.join();
+  EXPECT_EQ(received.size(), game.size());
+  EXPECT_TRUE(received == game);
 }
 
 TEST(RewriteFile, RefusesAReadOnlyFileWithoutReplacingIt) {
@@ -297,6 +324,31 @@ TEST(RewriteFile, KeepsSetIdBitsAclsAndExtendedAttributes) {
   EXPECT_EQ(StatOf(path).st_mode & 07777, 06660u);
   EXPECT_EQ(Attribute(path, "system.posix_acl_access"), aclBefore);
   EXPECT_EQ(Attribute(path, "user.made-by"), "map maker");
+}
+
+TEST(RewriteFile, AnOrdinaryOwnerKeepsTheSetIdBitsOnBothRoutes) {
+  // The system clears set-id bits when anyone but root writes a file, after its mode was set.
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "maps", kOwner, kOwner, 0755);
+  for (const bool twoNames : {false, true}) {
+    for (const mode_t mode : {02775, 04755}) {
+      SCOPED_TRACE(std::to_string(mode) + (twoNames ? ", written in place" : ", renamed into place"));
+      const std::string path = folder + "/tool.pud", second = folder + "/second.pud";
+      std::filesystem::remove(second);
+      WriteBytes(path, Pattern(3000, 16));
+      Own(path, kOwner, kSharedGroup, mode);
+      if (twoNames) {
+        ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+      }
+      EXPECT_EQ(RunAs({kOwner, kOwner, {kSharedGroup}},
+                      [&] { return FailureOf([&] { RewriteFile(path, Pattern(3100, 17)); }); }),
+                "");
+      EXPECT_EQ(ReadBytes(path), Pattern(3100, 17));
+      EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
+      EXPECT_EQ(StatOf(path).st_gid, kSharedGroup);
+    }
+  }
 }
 
 TEST(RewriteFile, AWritableFileInAStickyFolderOrOnAMountPointIsSavedInPlace) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "storage/FaultInjection.h"
+#include "storage/SafeWrite.h"
 #include "storage/TestFiles.h"
 #include "ui/BuiltinObjForm.h"
 #include "ui/ProgramFixture.h"
@@ -188,6 +189,32 @@ TEST_F(Editor, LoadShowsTheGameAndSaveWritesItBackUnchanged) {
   EXPECT_EQ(ReadBytes(SaveAs("copy.sav")), game.ToBytes());
   EXPECT_EQ(ui.dialogsShown.back().title, "Save saved game as");
   EXPECT_EQ(ui.dialogsShown.back().fileName, path) << "the save dialog offers the file just loaded";
+}
+
+TEST_F(Editor, SaveLeavesAloneAGameAnotherProgramChangedSinceItWasLoadedOrSaved) {
+  Game game;
+  const std::string path = Write(game);
+  Open(path);
+  Type(ed->EdSong, "42");
+  Leave(ed->EdSong);
+  ui.fileAnswers.push_back(path);
+  Click(ed->BtSave);
+  ui.fileAnswers.push_back(path);
+  Click(ed->BtSave);  // its own save is no other program's change
+  ASSERT_TRUE(ui.messages.empty()) << LastMessage().toStdString();
+  EXPECT_EQ(ReadBytes(path)[774], 42);
+
+  Game theirs;
+  theirs.seed = 2;
+  Write(theirs);
+  ui.fileAnswers.push_back(path);
+  Click(ed->BtSave);
+  EXPECT_EQ(LastMessage().toStdString(), std::string("An error occured: ") + storage::kChangedByAnotherProgram);
+  EXPECT_EQ(ui.messages.back().caption, "Error");
+  EXPECT_EQ(ReadBytes(path), theirs.ToBytes());
+
+  // Saved as another file, the game goes where the user says.
+  EXPECT_EQ(ReadBytes(SaveAs("copy.sav"))[774], 42);
 }
 
 // A load must never write into the game, whatever the window showed before.
@@ -589,7 +616,11 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
   int changed = 0;
   for (const Fault& fault : faults) {
     SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth));
+    // Loaded afresh: a game changed since it was loaded is not saved over.
     WriteBytes(path, game.ToBytes());
+    Load(path);
+    Type(ed->EdSong, "99");
+    Leave(ed->EdSong);
     ui.messages.clear();
     injector.Arm(fault);
     ui.fileAnswers.push_back(path);
@@ -603,6 +634,10 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"clean.sav", "game.sav"}));
   }
   EXPECT_EQ(changed, 0);
+  WriteBytes(path, game.ToBytes());
+  Load(path);
+  Type(ed->EdSong, "99");
+  Leave(ed->EdSong);
   ui.fileAnswers.push_back(path);
   Click(ed->BtSave);
   EXPECT_EQ(ReadBytes(path), edited);
