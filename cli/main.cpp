@@ -1,12 +1,14 @@
 // vossik-cli: Vossik's restriction commands for the shell, for one file or a whole
 // folder of maps at once. Exit status: 0 when every file was done, 1 when any
-// failed, 2 for wrong usage.
+// failed, 2 for wrong usage. `diff` exits as diff(1) does: 0 for the same sets,
+// 1 when they differ, 2 when a file cannot be read (or for wrong usage).
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
 #include "storage/FileIO.h"
+#include "storage/SafeWrite.h"
 
 using namespace vossik;
 
@@ -179,6 +181,10 @@ int main(int argc, char** argv) {
     std::optional<int> section;
     if ((status = CheckEdit(edit, section)) != 0) return;
     status = cli::ForEachFile({edit.file}, edit.dryRun, [&](const std::string& path, std::vector<std::string>& details) {
+      // Read and written under one lock, so that edits of one file run at once all
+      // land, each on what the one before it wrote.
+      std::optional<storage::SaveLock> lock;
+      if (!edit.dryRun) lock.emplace(path);
       const RestrictionSet before = cli::ReadSet(path);
       RestrictionSet after = before;
       ApplyEdit(edit, section, after);

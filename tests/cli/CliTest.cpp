@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,25 +34,30 @@ std::string Slurp(const std::string& path) {
 
 class Cli : public ::testing::Test {
  protected:
-  Outcome Run(std::vector<std::string> arguments) {
+  Outcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments, "run"), "run"); }
+
+  // Starts vossik-cli with its output going to files named after `tag`.
+  pid_t Start(std::vector<std::string> arguments, const std::string& tag) {
     arguments.insert(arguments.begin(), VOSSIK_CLI);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output_.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, output_.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    Outcome outcome;
-    if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(child, &status, 0);
-      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    posix_spawn_file_actions_addopen(&files, 1, output_.File(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, output_.File(tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) != 0) child = -1;
     posix_spawn_file_actions_destroy(&files);
-    outcome.out = Slurp(output_.File("out"));
-    outcome.err = Slurp(output_.File("err"));
+    return child;
+  }
+
+  Outcome Finish(pid_t child, const std::string& tag) {
+    Outcome outcome;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child) outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = Slurp(output_.File(tag + ".out"));
+    outcome.err = Slurp(output_.File(tag + ".err"));
     return outcome;
   }
 
@@ -194,7 +200,38 @@ TEST_F(Cli, DryRunSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"map.pud", "source.vsk"}));
 }
 
-TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDiffer) {
+TEST_F(Cli, EditsOfOneFileRunAtOnceAreAllKept) {
+  for (const char* name : {"map.pud", "game.sav", "set.vsk"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Make(name, std::string(name).ends_with(".sav") ? Pattern(2000, 4)
+                                        : std::string(name).ends_with(".vsk") ? Bytes(384, 0)
+                                                                              : Map(4));
+    ASSERT_EQ(Run({"edit", path, "--clear"}).status, 0);
+    // Each of sixteen runs started together allows one player one unit.
+    std::vector<pid_t> runs;
+    for (int player = 1; player <= kSlotCount; ++player)
+      runs.push_back(Start({"edit", path, "--section", "1", "--player", std::to_string(player), "--allow", UnitNames[player]},
+                           "edit" + std::to_string(player)));
+    RestrictionSet expected;
+    expected.ClearAllSections();
+    for (int player = 1; player <= kSlotCount; ++player) {
+      const Outcome edit = Finish(runs[static_cast<std::size_t>(player - 1)], "edit" + std::to_string(player));
+      EXPECT_EQ(edit.status, 0) << edit.err;
+      EXPECT_EQ(edit.out, path + ": written\n");
+      expected.SetBit(0, player - 1, 1u << player, true);
+    }
+    const Outcome show = Run({"show", path, "--json"});
+    RestrictionSet got;
+    got.ClearAllSections();
+    const auto words = nlohmann::json::parse(show.out)["sections"][0]["words"];
+    for (int slot = 0; slot < kSlotCount; ++slot) got.SectionArray(0)[static_cast<std::size_t>(slot)] = words[slot];
+    EXPECT_TRUE(got.SectionArray(0) == expected.SectionArray(0)) << show.out;
+    EXPECT_EQ(dir.Entries().size(), 1u) << "no hidden file is left";
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDifferAndTwoWhenOneCannotBeRead) {
   RestrictionSet a = Edited(), b = Edited();
   b.SetBit(0, 0, 1u << 0, false);
   const Block blockA = a.ToBlock(), blockB = b.ToBlock();
@@ -206,6 +243,9 @@ TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDiffer) {
   const Outcome differ = Run({"diff", fileA, fileB});
   EXPECT_EQ(differ.status, 1);
   EXPECT_EQ(differ.out, std::string("Allowed Units/Buildings, player 1 (Red): only in A: ") + UnitNames[0] + "\n");
+  const Outcome unreadable = Run({"diff", fileA, dir.File("missing.vsk")});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_EQ(unreadable.err, dir.File("missing.vsk") + ": File not found\n");
 }
 
 TEST_F(Cli, WrongUsageExitsTwoAndWritesNothing) {
