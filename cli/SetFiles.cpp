@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/FileIO.h"
+#include "storage/SafeWrite.h"
 
 namespace vossik::cli {
 
@@ -84,11 +85,12 @@ RestrictionSet ReadSet(const std::string& path, std::string* note) {
   return set;
 }
 
-bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy) {
+bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
+              storage::RewriteBatch* batch) {
   switch (storage::KindOfPath(path)) {
-    case storage::FileKind::Vsk: return storage::WriteVskFile(path, set.ToBlock(), policy);
-    case storage::FileKind::Pud: return storage::WriteRestrictionsIntoPud(path, set.ToBlock(), policy);
-    case storage::FileKind::Sav: return storage::WriteSavedGameBlock(path, set.ToBlock(), policy);
+    case storage::FileKind::Vsk: return storage::WriteVskFile(path, set.ToBlock(), policy, batch);
+    case storage::FileKind::Pud: return storage::WriteRestrictionsIntoPud(path, set.ToBlock(), policy, batch);
+    case storage::FileKind::Sav: return storage::WriteSavedGameBlock(path, set.ToBlock(), policy, batch);
     case storage::FileKind::Unknown: break;
   }
   NotAKind(path);
@@ -166,18 +168,45 @@ std::string ToJson(const RestrictionSet& set) {
 
 int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWork& work) {
   int status = 0;
-  for (const std::string& file : files) {
+  const auto fail = [&](const std::string& file, const std::string& message) {
+    std::cout.flush();
+    std::cerr << file << ": " << message << '\n';
+    status = 1;
+  };
+  struct Done {
+    std::string file;
+    bool changed;
     std::vector<std::string> details;
+    std::optional<std::size_t> inBatch;
+  };
+  std::vector<Done> done;
+  storage::RewriteBatch batch;
+  // Nothing is said written before it is on disk.
+  const auto report = [&] {
+    const std::vector<std::string> failures = batch.Commit();
+    for (const Done& d : done) {
+      if (d.inBatch && !failures[*d.inBatch].empty()) {
+        fail(d.file, failures[*d.inBatch]);
+        continue;
+      }
+      std::cout << d.file << ": " << (!d.changed ? "no change" : dryRun ? "would be written" : "written") << '\n';
+      for (const std::string& line : d.details) std::cout << "  " << line << '\n';
+    }
+    done.clear();
+  };
+  for (const std::string& file : files) {
+    if (batch.Full()) report();
+    std::vector<std::string> details;
+    const std::size_t waiting = batch.Size();
     try {
-      const bool changed = work(file, details);
-      std::cout << file << ": " << (!changed ? "no change" : dryRun ? "would be written" : "written") << '\n';
-      for (const std::string& line : details) std::cout << "  " << line << '\n';
+      const bool changed = work(file, details, dryRun ? nullptr : &batch);
+      done.push_back({file, changed, std::move(details),
+                      batch.Size() > waiting ? std::optional<std::size_t>(waiting) : std::nullopt});
     } catch (...) {
-      std::cout.flush();
-      std::cerr << file << ": " << storage::CurrentFailureMessage() << '\n';
-      status = 1;
+      fail(file, storage::CurrentFailureMessage());
     }
   }
+  report();
   return status;
 }
 

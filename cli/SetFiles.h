@@ -20,7 +20,8 @@ RestrictionSet ReadSet(const std::string& path, std::string* note = nullptr);
 // Writes the set into a file of any kind as the window's save commands do: into a
 // map before its first "SIDE", over a saved game's block, or as a whole .vsk.
 // True when the file's bytes change.
-bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy);
+bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
+              storage::RewriteBatch* batch = nullptr);
 
 // One line for each bit allowed in one set and not the other, per section and
 // player slot: "Allowed Spells, player 2 (Blue): only in A: Blizzard; only in B: ...".
@@ -40,8 +41,11 @@ std::string ToJson(const RestrictionSet& set);
 // Runs `work` on each file on its own and reports on stdout "FILE: written" or
 // "FILE: no change" (with `dryRun`, "FILE: would be written"), and under it the
 // lines `work` adds; a failure goes to stderr as "FILE: message" and the rest go
-// on. Returns 0 when every file was done, 1 when any failed.
-using FileWork = std::function<bool(const std::string& file, std::vector<std::string>& details)>;
+// on. The files `work` writes through the batch it is given are saved together,
+// many at a time, and only then reported. Returns 0 when every file was done, 1
+// when any failed.
+using FileWork =
+    std::function<bool(const std::string& file, std::vector<std::string>& details, storage::RewriteBatch* batch)>;
 int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWork& work);
 
 }  // namespace vossik::cli

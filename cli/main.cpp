@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
   exportSet->callback([&] {
     const auto set = ReadInput(file);
     if (!set) return void(status = 1);
-    status = cli::ForEachFile({out}, false, [&](const std::string& path, std::vector<std::string>&) {
-      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged);
+    status = cli::ForEachFile({out}, false, [&](const std::string& path, std::vector<std::string>&,
+                                                storage::RewriteBatch* batch) {
+      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged, batch);
     });
   });
 
@@ -146,9 +147,10 @@ int main(int argc, char** argv) {
   apply->callback([&] {
     const auto set = ReadInput(file);
     if (!set) return void(status = 1);
-    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>& details) {
+    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>& details,
+                                                 storage::RewriteBatch* batch) {
       if (dryRun) details = cli::Differences(cli::ReadSet(path), *set);
-      return cli::WriteSet(path, *set, PolicyFor(dryRun));
+      return cli::WriteSet(path, *set, PolicyFor(dryRun), batch);
     });
   });
 
@@ -156,8 +158,9 @@ int main(int argc, char** argv) {
   remove->add_option("MAP", files, "the maps")->required();
   remove->add_flag("--dry-run", dryRun, "tell which maps would change and write nothing");
   remove->callback([&] {
-    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>&) {
-      return storage::RemoveRestrictionsFromPud(path, PolicyFor(dryRun));
+    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>&,
+                                                 storage::RewriteBatch* batch) {
+      return storage::RemoveRestrictionsFromPud(path, PolicyFor(dryRun), batch);
     });
   });
 
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
   editCommand->callback([&] {
     std::optional<int> section;
     if ((status = CheckEdit(edit, section)) != 0) return;
-    status = cli::ForEachFile({edit.file}, edit.dryRun, [&](const std::string& path, std::vector<std::string>& details) {
+    status = cli::ForEachFile({edit.file}, edit.dryRun, [&](const std::string& path, std::vector<std::string>& details,
+                                                           storage::RewriteBatch* batch) {
       // Read and written under one lock, so that edits of one file run at once all
       // land, each on what the one before it wrote.
       std::optional<storage::SaveLock> lock;
@@ -189,7 +193,7 @@ int main(int argc, char** argv) {
       RestrictionSet after = before;
       ApplyEdit(edit, section, after);
       if (edit.dryRun) details = cli::Differences(before, after);
-      return cli::WriteSet(path, after, PolicyFor(edit.dryRun));
+      return cli::WriteSet(path, after, PolicyFor(edit.dryRun), batch);
     });
   });
 

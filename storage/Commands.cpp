@@ -85,8 +85,9 @@ namespace {
 
 // Writes the contents as the policy says, if they change the file.
 bool Rewrite(const std::string& path, bool changed, const Contents& contents, const std::optional<FileStamp>& stamp,
-             WritePolicy policy) {
-  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed)) RewriteFile(path, contents, stamp);
+             WritePolicy policy, RewriteBatch* batch) {
+  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed))
+    RewriteFile(path, contents, stamp, batch);
   return changed;
 }
 
@@ -112,7 +113,7 @@ Block ReadVskFile(const std::string& path) {
   return block;
 }
 
-bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy) {
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
   Bytes before;
   if (policy != WritePolicy::Always) {
     // A file that cannot be read as a set is one the save changes.
@@ -123,7 +124,7 @@ bool WriteVskFile(const std::string& path, const Block& block, WritePolicy polic
     }
   }
   const Bytes bytes(block.begin(), block.end());
-  return Rewrite(path, before != bytes, Contents(bytes), std::nullopt, policy);
+  return Rewrite(path, before != bytes, Contents(bytes), std::nullopt, policy, batch);
 }
 
 Block ReadSavedGameBlock(const std::string& path) {
@@ -136,7 +137,7 @@ Block ReadSavedGameBlock(const std::string& path) {
   return block;
 }
 
-bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy) {
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
   const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
@@ -152,7 +153,7 @@ bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolic
   game.Keep(0, kSavedGameBlockOffset);
   game.Add(block.data(), block.size());
   game.Keep(kSavedGameMinimumSize, size - kSavedGameMinimumSize);
-  return Rewrite(path, before != block, game, stamp, policy);
+  return Rewrite(path, before != block, game, stamp, policy, batch);
 }
 
 std::optional<Block> ReadMapBlock(const std::string& path) {
@@ -168,7 +169,7 @@ namespace {
 
 // Walks the map and writes it back told as runs of itself, which the rewrite copies
 // in the kernel; a map the walk refuses is left untouched.
-bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection) {
+bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch) {
   // Locked before the map is read: another Vossik's save of it goes first or after.
   const SaveLock lock(path);
   File file = File::OpenExisting(path);
@@ -178,18 +179,18 @@ bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t*
   if (!contents) throw StorageError("Invalid PUD file.");
   const bool changed = !SameAsPresent(*contents, map);
   file.Close();
-  return Rewrite(path, changed, *contents, stamp, policy);
+  return Rewrite(path, changed, *contents, stamp, policy, batch);
 }
 
 }  // namespace
 
-bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy) {
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
   const auto section = AlowSection(block);
-  return RewriteMap(path, policy, section.data());
+  return RewriteMap(path, policy, section.data(), batch);
 }
 
-bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy) {
-  return RewriteMap(path, policy, nullptr);
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy, RewriteBatch* batch) {
+  return RewriteMap(path, policy, nullptr, batch);
 }
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {

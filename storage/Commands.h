@@ -73,16 +73,23 @@ void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSe
 // its bytes change; or never, only telling whether they would.
 enum class WritePolicy { Always, WhenChanged, DryRun };
 
+class RewriteBatch;
+
 // Each file operation of the commands, without any dialog or message. The writes
-// return whether the file's bytes change.
+// return whether the file's bytes change; given a batch, a write that replaces its
+// file is done when the batch is committed.
 Block ReadVskFile(const std::string& path);
-bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+                  RewriteBatch* batch = nullptr);
 Block ReadSavedGameBlock(const std::string& path);
-bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+                         RewriteBatch* batch = nullptr);
 // The map's first restriction section, or nothing when it has none.
 std::optional<Block> ReadMapBlock(const std::string& path);
-bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always);
-bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Always);
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+                              RewriteBatch* batch = nullptr);
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Always,
+                               RewriteBatch* batch = nullptr);
 
 constexpr std::uint64_t kSavedGameBlockOffset = 52;
 constexpr std::uint64_t kSavedGameMinimumSize = kSavedGameBlockOffset + kBlockSize;  // 436

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -109,45 +110,43 @@ Descriptor OpenFolder(const std::string& path) {
 // through) is left to the file system.
 void SyncFolder(int folder) { Sys().fsync(folder); }
 
-// The files this process holds Vossik's lock on, so that a rewrite inside a held
-// lock does not wait for itself. Saves run on one thread.
-class LockNote {
+// Vossik's lock on a file as this process holds it, shared by every save of the file
+// in the process: a rewrite inside a held lock goes on instead of waiting for
+// itself, and the lock lasts as long as any of them needs it. Saves run on one thread.
+class HeldLock {
  public:
-  LockNote() = default;
-  explicit LockNote(const struct stat& st) : id_(Id{st.st_dev, st.st_ino}) { Notes().push_back(*id_); }
-  LockNote(LockNote&& other) noexcept : id_(std::exchange(other.id_, std::nullopt)) {}
-  LockNote& operator=(LockNote&& other) noexcept {
-    Drop();
-    id_ = std::exchange(other.id_, std::nullopt);
-    return *this;
-  }
-  LockNote(const LockNote&) = delete;
-  LockNote& operator=(const LockNote&) = delete;
-  ~LockNote() { Drop(); }
+  // `fd` is a descriptor of its own on the locked open file.
+  HeldLock(Descriptor fd, const struct stat& st) : fd_(std::move(fd)), device_(st.st_dev), inode_(st.st_ino) {}
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
 
-  static bool Held(const struct stat& st) {
-    const auto& notes = Notes();
-    return std::find(notes.begin(), notes.end(), Id{st.st_dev, st.st_ino}) != notes.end();
+  static std::shared_ptr<HeldLock> Take(Descriptor fd, const struct stat& st) {
+    auto held = std::make_shared<HeldLock>(std::move(fd), st);
+    auto& all = All();
+    std::erase_if(all, [](const std::weak_ptr<HeldLock>& h) { return h.expired(); });
+    all.push_back(held);
+    return held;
+  }
+
+  static std::shared_ptr<HeldLock> Find(const struct stat& st) {
+    for (const auto& weak : All()) {
+      auto held = weak.lock();
+      if (held && held->device_ == st.st_dev && held->inode_ == st.st_ino) return held;
+    }
+    return nullptr;
   }
 
  private:
-  struct Id {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const Id&) const = default;
-  };
-  static std::vector<Id>& Notes() {
-    static std::vector<Id> notes;
-    return notes;
+  static std::vector<std::weak_ptr<HeldLock>>& All() {
+    static std::vector<std::weak_ptr<HeldLock>> all;
+    return all;
   }
-  void Drop() {
-    if (!id_) return;
-    auto& notes = Notes();
-    notes.erase(std::find(notes.begin(), notes.end(), *id_));
-    id_.reset();
-  }
-  std::optional<Id> id_;
+
+  Descriptor fd_;
+  dev_t device_;
+  ino_t inode_;
 };
+using LockHold = std::shared_ptr<HeldLock>;
 
 // Opens a file through `open` and takes Vossik's lock on it, unless it is no
 // regular file or this process holds the lock already. Another Vossik save holding
@@ -155,7 +154,7 @@ class LockNote {
 // meanwhile (`named` stats what the name stands for now), and then the new file is
 // opened and locked instead. `fd` is left closed when `open` fails, with its errno.
 template <typename Open, typename Named>
-LockNote OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
+LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
   using Clock = std::chrono::steady_clock;
   const auto giveUp = Clock::now() + std::chrono::seconds(30);
   auto pause = std::chrono::milliseconds(1);
@@ -165,15 +164,16 @@ LockNote OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
     fd = Descriptor(opened);
     if (opened < 0) {
       errno = err;
-      return {};
+      return nullptr;
     }
     if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
-    if (!S_ISREG(st.st_mode) || LockNote::Held(st)) return {};
+    if (!S_ISREG(st.st_mode)) return nullptr;
+    if (LockHold held = HeldLock::Find(st)) return held;
     // Asked without waiting, so that a Vossik stopped while it held the lock cannot
     // keep this one waiting for ever.
     if (Sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
       // A file system without locks still has the stamp to guard it.
-      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return {};
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return nullptr;
       if (errno != EWOULDBLOCK && errno != EINTR) ThrowPlatformError(errno);
       if (Clock::now() > giveUp) throw StorageError(kBusyInAnotherVossik);
       std::this_thread::sleep_for(pause);
@@ -184,7 +184,10 @@ LockNote OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
     if (named(now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       // What the other save wrote in place while this one waited.
       if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
-      return LockNote(st);
+      // The lock belongs to the open file, which a descriptor of the lock's own keeps.
+      Descriptor own(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+      if (!own.IsOpen()) ThrowPlatformError(errno);
+      return HeldLock::Take(std::move(own), st);
     }
   }
 }
@@ -241,7 +244,7 @@ struct Target {
   std::string name;
   Descriptor folder;
   Descriptor file;  // for reading and writing, locked; not open when the name is free
-  LockNote lock;
+  LockHold lock;
   struct stat st {};
 };
 
@@ -333,17 +336,24 @@ FileStamp StampOf(int fd) {
 bool CarryOver(const Target& t, int to);
 constexpr int kCannotKeepEverything = -1;
 
-// Puts the contents into the hidden file, gives a replacement what the target has
-// besides its bytes, puts it on disk, renames it over the target's name and makes
-// the rename durable. Returns 0 with the new file's stamp in `stamp`; or, with the
-// hidden file removed, the rename's error number, or kCannotKeepEverything; any
-// other failure throws, also with it removed.
+// Puts the contents into the hidden file and gives a replacement what the target
+// has besides its bytes; false when it cannot have all of that.
+bool WriteHidden(const Target& t, Hidden& temp, const Contents& contents) {
+  WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
+  // After the last write: a write by an ordinary user clears the set-id bits.
+  return !t.file.IsOpen() || CarryOver(t, temp.fd.Get());
+}
+
+bool RenameRefused(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
+
+// Writes the hidden file, puts it on disk, renames it over the target's name and
+// makes the rename durable. Returns 0 with the new file's stamp in `stamp`; or,
+// with the hidden file removed, the rename's error number, or kCannotKeepEverything;
+// any other failure throws, also with it removed.
 int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected,
                    FileStamp& stamp) {
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
-  // After the last write: a write by an ordinary user clears the set-id bits.
-  if (t.file.IsOpen() && !CarryOver(t, temp.fd.Get())) return kCannotKeepEverything;
+  if (!WriteHidden(t, temp, contents)) return kCannotKeepEverything;
   if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
   stamp = StampOf(temp.fd.Get());
   temp.fd.CloseChecked();
@@ -464,6 +474,23 @@ bool CarryOver(const Target& t, int to) {
          (got.st_mode & 07777) == (t.st.st_mode & 07777);
 }
 
+// For a batch: the new contents written beside the target, not yet synced; the
+// hidden file's name and stamp, or nothing, with nothing changed, when the rename
+// could not keep everything.
+std::optional<std::pair<std::string, FileStamp>> WriteBeside(const Target& t, const Contents& contents) {
+  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
+  if (!temp.fd.IsOpen()) {
+    if (RefusesNewFiles(temp.err)) return std::nullopt;
+    ThrowPlatformError(temp.err);
+  }
+  RemoveUnlessKept remover(t.folder.Get(), temp.name);
+  if (!WriteHidden(t, temp, contents)) return std::nullopt;
+  const FileStamp stamp = StampOf(temp.fd.Get());
+  temp.fd.CloseChecked();
+  remover.Keep();
+  return std::make_pair(temp.name, stamp);
+}
+
 // Nothing, with nothing changed, when the rename could not keep everything.
 std::optional<FileStamp> ReplaceKeepingEverything(const Target& t, const Contents& contents,
                                                   const FileStamp& expected) {
@@ -475,8 +502,7 @@ std::optional<FileStamp> ReplaceKeepingEverything(const Target& t, const Content
   FileStamp stamp;
   const int err = WriteAndRename(t, temp, contents, &expected, stamp);
   // A sticky folder, a mount point or another file system: write in place instead.
-  if (err == kCannotKeepEverything || err == EPERM || err == EACCES || err == EBUSY || err == EXDEV)
-    return std::nullopt;
+  if (err == kCannotKeepEverything || RenameRefused(err)) return std::nullopt;
   if (err != 0) ThrowPlatformError(err);
   return stamp;
 }
@@ -659,7 +685,14 @@ std::string SafetyCopyFolder() {
   return "";
 }
 
-FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs) {
+struct RewriteBatch::Pending {
+  Target target;
+  std::string temp;  // the hidden file with the new contents
+  FileStamp expected;
+};
+
+FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
+                      RewriteBatch* batch) {
   if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
   if (!target.file.IsOpen()) {
@@ -670,23 +703,84 @@ FileStamp RewriteFile(const std::string& path, const Contents& contents, const s
   if (!S_ISREG(target.st.st_mode)) return StreamInto(target, contents);
   const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
   if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
-  if (target.st.st_nlink == 1) {
+  if (target.st.st_nlink == 1 && batch) {
+    if (auto beside = WriteBeside(target, contents)) {
+      batch->pending_.push_back({std::move(target), beside->first, expected});
+      return beside->second;
+    }
+  } else if (target.st.st_nlink == 1) {
     if (const auto stamp = ReplaceKeepingEverything(target, contents, expected)) return *stamp;
   }
   return OverwriteKeepingTheOriginal(target, contents, expected);
 }
 
+RewriteBatch::RewriteBatch() {
+  // Each file that waits holds its folder, itself and its lock open.
+  struct rlimit limit {};
+  const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+  room_ = open > 128 ? static_cast<std::size_t>(std::min<rlim_t>(open - 64, 1 << 20) / 3) : 1;
+}
+
+RewriteBatch::~RewriteBatch() {
+  for (const Pending& p : pending_) Sys().unlinkat(p.target.folder.Get(), p.temp.c_str(), 0);
+}
+
+std::size_t RewriteBatch::Size() const { return pending_.size(); }
+bool RewriteBatch::Full() const { return pending_.size() >= room_; }
+
+std::vector<std::string> RewriteBatch::Commit() {
+  std::vector<std::string> failures(pending_.size());
+  // One sync of a file system puts every new file in it on disk at once, instead
+  // of one wait for the disk a file.
+  std::vector<std::pair<dev_t, int>> synced;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Target& t = pending_[i].target;
+    auto done = std::find_if(synced.begin(), synced.end(), [&](const auto& d) { return d.first == t.st.st_dev; });
+    if (done == synced.end()) done = synced.insert(synced.end(), {t.st.st_dev, Sys().syncfs(t.file.Get()) == 0 ? 0 : errno});
+    if (done->second != 0) failures[i] = PlatformMessage(done->second);
+  }
+  std::vector<const Target*> renamedIn;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Pending& p = pending_[i];
+    const Target& t = p.target;
+    RemoveUnlessKept remover(t.folder.Get(), p.temp);
+    if (!failures[i].empty()) continue;
+    try {
+      CheckUnchanged(t, p.expected);
+      if (Sys().renameat(t.folder.Get(), p.temp.c_str(), t.folder.Get(), t.name.c_str()) == 0) {
+        remover.Keep();
+        const bool seen = std::any_of(renamedIn.begin(), renamedIn.end(),
+                                      [&](const Target* r) { return r->folderPath == t.folderPath; });
+        if (!seen) renamedIn.push_back(&t);
+        continue;
+      }
+      if (!RenameRefused(errno)) ThrowPlatformError(errno);
+      // A folder that will not let it be renamed over: written in place, from the new file.
+      Descriptor fresh(Sys().openat(t.folder.Get(), p.temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0));
+      if (!fresh.IsOpen()) ThrowPlatformError(errno);
+      Bytes bytes(static_cast<std::size_t>(StampOf(fresh.Get()).size));
+      ReadFullyAt(fresh.Get(), bytes.data(), bytes.size(), 0);
+      OverwriteKeepingTheOriginal(t, Contents(bytes), p.expected);
+    } catch (...) {
+      failures[i] = CurrentFailureMessage();
+    }
+  }
+  for (const Target* t : renamedIn) SyncFolder(t->folder.Get());
+  pending_.clear();
+  return failures;
+}
+
 struct SaveLock::Held {
-  Descriptor fd;
-  LockNote note;
+  LockHold lock;
 };
 
 SaveLock::SaveLock(const std::string& path) : held_(std::make_unique<Held>()) {
   struct stat st {};
-  held_->note = OpenLocked(
-      held_->fd, st, [&] { return Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0); },
+  Descriptor fd;
+  held_->lock = OpenLocked(
+      fd, st, [&] { return Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0); },
       [&](struct stat& now) { return ::stat(path.c_str(), &now); });
-  if (!held_->fd.IsOpen()) ThrowPlatformError(errno);
+  if (!fd.IsOpen()) ThrowPlatformError(errno);
 }
 
 SaveLock::~SaveLock() = default;

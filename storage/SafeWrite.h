@@ -49,12 +49,41 @@ class Contents {
 // file as the caller read it: a file changed since is left alone. Runs of the file
 // need `readAs`: they are only good for the file as it was read. Returns the stamp
 // of the file as it now is, for a later save to check against.
+class RewriteBatch;
 FileStamp RewriteFile(const std::string& path, const Contents& contents,
-                      const std::optional<FileStamp>& readAs = std::nullopt);
+                      const std::optional<FileStamp>& readAs = std::nullopt, RewriteBatch* batch = nullptr);
 inline FileStamp RewriteFile(const std::string& path, const Bytes& data,
                              const std::optional<FileStamp>& readAs = std::nullopt) {
   return RewriteFile(path, Contents(data), readAs);
 }
+
+// Many rewrites made to last together, as careful installers unpack many files:
+// a file that is replaced by a rename gets its new contents written beside it when
+// `RewriteFile` is given the batch, and stays locked and as it was until `Commit`
+// puts all of them on disk with one sync of each file system, renames them into
+// place and syncs each folder once. A file on any other route is rewritten at once,
+// as on its own. What is not committed is thrown away, the files left as they were.
+class RewriteBatch {
+ public:
+  RewriteBatch();
+  ~RewriteBatch();
+  RewriteBatch(const RewriteBatch&) = delete;
+  RewriteBatch& operator=(const RewriteBatch&) = delete;
+
+  // How many files wait for `Commit`.
+  std::size_t Size() const;
+  // Whether one more would hold more descriptors than a process may have open.
+  bool Full() const;
+  // Saves every file that waits; for each, in the order they came, the message of
+  // its failure, or "" when its new contents are in place and on disk.
+  std::vector<std::string> Commit();
+
+ private:
+  friend FileStamp RewriteFile(const std::string&, const Contents&, const std::optional<FileStamp>&, RewriteBatch*);
+  struct Pending;
+  std::vector<Pending> pending_;
+  std::size_t room_;
+};
 
 // Vossik's own lock on an existing file, taken before the file is read and held
 // until it is rewritten, so that two Vossik saves of one file (a window and a

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "storage/Commands.h"
+#include "storage/SafeWrite.h"
 #include "savedgame/SavedGame.h"
 #include "storage/FaultInjection.h"
 #include "storage/PowerCut.h"
@@ -201,6 +202,84 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
                   recorder.Prefixes() - 1);
     }
   }
+}
+
+// Three maps saved together, as vossik-cli saves many, one of them with a second name.
+struct BatchOfMaps {
+  TempDir dir;
+  std::vector<std::string> names = {"a.pud", "b.pud", "c.pud", "c-backup.pud"};
+  std::vector<Bytes> originals;
+
+  BatchOfMaps() {
+    for (unsigned i = 0; i < 3; ++i) {
+      originals.push_back(Concat({Section("TYPE", 16, i), Section("ALOW", 384, i + 3), Section("SIDE", 16, 4),
+                                  Section("UNIT", 20000 + i, 5)}));
+      WriteBytes(dir.File(names[i]), originals.back());
+    }
+    originals.push_back(originals[2]);
+    if (::link(dir.File("c.pud").c_str(), dir.File("c-backup.pud").c_str()) != 0) throw std::runtime_error("link failed");
+  }
+  // Each map's failure, or "" for a map saved.
+  std::vector<std::string> Save(const Block& block) {
+    storage::RewriteBatch batch;
+    std::vector<std::string> failures(3);
+    std::vector<int> inBatch(3, -1);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t waiting = batch.Size();
+      failures[i] = FailureOf([&] { storage::WriteRestrictionsIntoPud(dir.File(names[i]), block, storage::WritePolicy::WhenChanged, &batch); });
+      if (batch.Size() > waiting) inBatch[i] = static_cast<int>(waiting);
+    }
+    const std::vector<std::string> committed = batch.Commit();
+    for (std::size_t i = 0; i < 3; ++i)
+      if (inBatch[i] >= 0) failures[i] = committed[static_cast<std::size_t>(inBatch[i])];
+    return failures;
+  }
+};
+
+TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPowerCut) {
+  const Block block = EditedSet().ToBlock();
+  std::vector<Bytes> saved;
+  FaultInjector injector;
+  {
+    BatchOfMaps clean;
+    PowerCutRecorder recorder(injector, {clean.dir.Path()});
+    EXPECT_EQ(clean.Save(block), std::vector<std::string>(3, ""));
+    std::vector<Expected> expected;
+    for (std::size_t i = 0; i < clean.names.size(); ++i) {
+      saved.push_back(ReadBytes(clean.dir.File(clean.names[i])));
+      ASSERT_NE(saved[i], clean.originals[i]);
+      expected.push_back({clean.dir.Path(), clean.names[i], clean.originals[i], saved[i]});
+    }
+    EXPECT_EQ(recorder.Check(expected, ".c.pud.original-"), "");
+    EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
+    std::printf("[ power cut] three maps saved together: cut at each of %zu calls\n", recorder.Prefixes() - 1);
+  }
+  const std::vector<Fault> faults = injector.AllFaults();
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth) + " errno " +
+                 std::to_string(fault.err) + (fault.partial ? " partial" : ""));
+    BatchOfMaps run;
+    injector.Arm(fault);
+    const std::vector<std::string> failures = run.Save(block);
+    injector.Disarm();
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Bytes after = ReadBytes(run.dir.File(run.names[i]));
+      if (failures[i].empty()) {
+        EXPECT_EQ(after, saved[i]) << run.names[i];
+      } else {
+        EXPECT_EQ(after, run.originals[i]) << run.names[i] << ": " << failures[i];
+        EXPECT_NE(failures[i].find(FaultInjector::MessageFor(fault)), std::string::npos) << failures[i];
+      }
+    }
+    // A file system that could not be synced: no map replaced by a rename is touched.
+    if (fault.call == Call::SyncFs) {
+      EXPECT_FALSE(failures[0].empty() || failures[1].empty());
+    }
+    if (fault.call != Call::Unlink) {
+      EXPECT_EQ(run.dir.Entries(), (std::vector<std::string>{"a.pud", "b.pud", "c-backup.pud", "c.pud"}));
+    }
+  }
+  std::printf("[ fault    ] three maps saved together: %zu injected failures\n", faults.size());
 }
 
 }  // namespace
