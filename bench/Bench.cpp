@@ -2,12 +2,14 @@
 // for the same file in the same run: a copy of the file put on disk (as `cp` and
 // `sync -f` do) for the writes, reading it whole (as `cat` does) for the load.
 // Pairs of command and floor alternate and the medians are compared. Each case runs
-// in a child process of its own, so its peak memory is its own.
+// in a child process of its own, so its peak memory is its own. Last, vossik-cli
+// saving a thousand maps at once, against `cp -r` and `sync -f` of their folder.
 //
 //   vossik-bench [--small] [FOLDER]
 //
 // FOLDER (default: the system's temporary folder) must have room for three copies
-// of the largest map, 256 MiB; --small runs only the smallest maps, once.
+// of the largest map, 256 MiB; --small runs only the smallest maps, once. The exit
+// status is 1 when any case failed.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,15 +19,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "savedgame/SavedGame.h"
 #include "storage/Commands.h"
 #include "storage/FileIO.h"
+#include "storage/SafeWrite.h"
 
 using namespace vossik;
 
@@ -122,21 +127,26 @@ struct Result {
 };
 
 // Runs the case in a child: `prepare` before each pair, then the command and the
-// floor in turn, `pairs` times.
-Result RunCase(int pairs, const std::function<void()>& prepare, const std::function<void()>& command,
-               const std::function<void()>& floor) {
+// floor in turn, `pairs` times. Nothing when the command failed.
+std::optional<Result> RunCase(int pairs, const std::function<void()>& prepare, const std::function<void()>& command,
+                              const std::function<void()>& floor) {
   int channel[2];
-  if (::pipe(channel) != 0) return {};
+  if (::pipe(channel) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
     const long before = ResidentKiB();
     std::vector<double> commands, floors;
-    for (int i = 0; i < pairs; ++i) {
-      prepare();
-      commands.push_back(Seconds(command));
-      prepare();
-      floors.push_back(Seconds(floor));
+    try {
+      for (int i = 0; i < pairs; ++i) {
+        prepare();
+        commands.push_back(Seconds(command));
+        prepare();
+        floors.push_back(Seconds(floor));
+      }
+    } catch (...) {
+      std::fprintf(stderr, "the command failed: %s\n", storage::CurrentFailureMessage().c_str());
+      ::_exit(1);
     }
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -146,10 +156,17 @@ Result RunCase(int pairs, const std::function<void()>& prepare, const std::funct
   }
   ::close(channel[1]);
   Result r;
-  if (::read(channel[0], &r, sizeof r) != sizeof r) std::fprintf(stderr, "a case failed\n");
+  const bool got = ::read(channel[0], &r, sizeof r) == sizeof r;
   ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return r;
+}
+
+// Runs a shell command line; a failure fails the case.
+void Shell(const std::string& line) {
+  if (std::system(line.c_str()) != 0) throw storage::StorageError("failed: " + line);
 }
 
 struct MapCase {
@@ -160,6 +177,8 @@ struct MapCase {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // vossik-cli is built beside the benchmark.
+  const std::string cli = (std::filesystem::path(argv[0]).parent_path() / "vossik-cli").string();
   bool small = false;
   std::string folder = std::filesystem::temp_directory_path().string();
   for (int i = 1; i < argc; ++i) {
@@ -188,9 +207,16 @@ int main(int argc, char** argv) {
 
   std::printf("| map | command | route | command ms | floor ms | ratio | peak MiB above start |\n");
   std::printf("|---|---|---|---:|---:|---:|---:|\n");
-  const auto report = [](const char* what, const char* command, const char* route, const Result& r) {
-    std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | %.1f |\n", what, command, route, r.command * 1e3, r.floor * 1e3,
-                r.command / r.floor, r.peakMiB);
+  bool failed = false;
+  const auto report = [&failed](const char* what, const char* command, const char* route,
+                                const std::optional<Result>& r) {
+    if (!r) {
+      std::printf("| %s | %s | %s | failed | | | |\n", what, command, route);
+      failed = true;
+    } else {
+      std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | %.1f |\n", what, command, route, r->command * 1e3,
+                  r->floor * 1e3, r->command / r->floor, r->peakMiB);
+    }
     std::fflush(stdout);
   };
   for (const MapCase& c : cases) {
@@ -239,6 +265,26 @@ int main(int argc, char** argv) {
                },
                [&] { image.Save(map); }, [&] { CopyAndSync(map, floorCopy); }));
   }
+
+  // Saved together by vossik-cli, many maps pay one sync of the file system and one
+  // of their folder; the floor is copying their folder with `cp -r` and `sync -f`.
+  const std::size_t many = small ? 100 : 1000;
+  MakeMap(original, 100 * KB, 10, 0);
+  const std::string mapsFolder = folder + "/maps", floorFolder = folder + "/floor", set = folder + "/set.vsk";
+  storage::WriteVskFile(set, block);
+  const std::string what = std::to_string(many) + " maps of 100 KB";
+  report(what.c_str(), "vossik-cli apply", "rename, together",
+         RunCase(
+             small ? 1 : 5,
+             [&] {
+               std::filesystem::remove_all(mapsFolder);
+               std::filesystem::remove_all(floorFolder);
+               std::filesystem::create_directories(mapsFolder);
+               for (std::size_t i = 0; i < many; ++i) CopyFile(original, mapsFolder + "/map" + std::to_string(i) + ".pud");
+               SyncAll(mapsFolder);
+             },
+             [&] { Shell("'" + cli + "' apply '" + set + "' '" + mapsFolder + "'/*.pud >/dev/null"); },
+             [&] { Shell("cp -r '" + mapsFolder + "' '" + floorFolder + "' && sync -f '" + floorFolder + "'"); }));
   std::filesystem::remove_all(folder);
-  return 0;
+  return failed ? 1 : 0;
 }

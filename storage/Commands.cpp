@@ -167,16 +167,25 @@ std::optional<Block> ReadMapBlock(const std::string& path) {
 
 namespace {
 
-// Walks the map and writes it back told as runs of itself, which the rewrite copies
-// in the kernel; a map the walk refuses is left untouched.
+// Walks the map and writes it back; a map the walk refuses is left untouched. A map
+// of the usual size is read once, whole, and written from memory; a larger one is
+// told as runs of itself, which the rewrite copies in the kernel.
 bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch) {
   // Locked before the map is read: another Vossik's save of it goes first or after.
   const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
-  PieceReader map(file.Fd(), static_cast<std::uint64_t>(stamp.size));
-  const std::optional<Contents> contents = PlanMapRewrite(map, newSection);
+  const auto size = static_cast<std::uint64_t>(stamp.size);
+  const bool inMemory = size <= kPieceSize;
+  PieceBuffer whole;
+  if (inMemory) {
+    whole.Reserve(static_cast<std::size_t>(size));
+    ReadFullyAt(file.Fd(), whole.Data(), static_cast<std::size_t>(size), 0);
+  }
+  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size)) : PieceReader(file.Fd(), size);
+  std::optional<Contents> contents = PlanMapRewrite(map, newSection);
   if (!contents) throw StorageError("Invalid PUD file.");
+  if (inMemory) contents = contents->Borrowing(whole.Data());
   const bool changed = !SameAsPresent(*contents, map);
   file.Close();
   return Rewrite(path, changed, *contents, stamp, policy, batch);

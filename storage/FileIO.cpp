@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace vossik::storage {
@@ -153,6 +154,49 @@ void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint
   }
 }
 
+namespace {
+
+struct KeptBuffers {
+  std::mutex mutex;
+  std::vector<std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> buffers;
+};
+
+KeptBuffers& Kept() {
+  static KeptBuffers kept;
+  return kept;
+}
+
+}  // namespace
+
+void PieceBuffer::Reserve(std::size_t size) {
+  if (size_ >= size) return;
+  GiveBack();
+  {
+    KeptBuffers& kept = Kept();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto at = kept.buffers.begin(); at != kept.buffers.end(); ++at) {
+      if (at->second < size) continue;
+      data_ = std::move(at->first);
+      size_ = at->second;
+      kept.buffers.erase(at);
+      return;
+    }
+  }
+  data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  size_ = size;
+}
+
+void PieceBuffer::GiveBack() {
+  if (!data_) return;
+  // Only buffers of the usual sizes are worth keeping, and only a few of them.
+  constexpr std::size_t kKeptAtMost = 4, kLargestKept = 1024 * 1024;
+  KeptBuffers& kept = Kept();
+  const std::lock_guard<std::mutex> lock(kept.mutex);
+  if (size_ <= kLargestKept && kept.buffers.size() < kKeptAtMost) kept.buffers.emplace_back(std::move(data_), size_);
+  data_.reset();
+  size_ = 0;
+}
+
 void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   if (at > size_ || size_ - at < count) throw StorageError("Read beyond end of file");
   // A map in memory is one window. A file's window moves to where the walk is: a walk
@@ -164,12 +208,9 @@ void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   const bool goesOn = windowSize_ > 0 && at >= windowStart_ && at - windowStart_ <= windowSize_ + kLargest;
   piece_ = goesOn ? std::min(piece_ * 4, kLargest) : kSmallest;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(count, piece_), size_ - at));
-  if (bufferSize_ < wanted) {
-    bufferSize_ = std::max(wanted, kLargest);
-    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
-  }
-  ReadFullyAt(fd_, buffer_.get(), wanted, at);
-  window_ = buffer_.get();
+  if (buffer_.Size() < wanted) buffer_.Reserve(std::max(wanted, kLargest));
+  ReadFullyAt(fd_, buffer_.Data(), wanted, at);
+  window_ = buffer_.Data();
   windowStart_ = at;
   windowSize_ = wanted;
 }

@@ -88,12 +88,35 @@ void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint
 // The same, from a place in one file to a place in another, in the kernel where it can.
 void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint64_t count);
 
+// A buffer that large pieces go through, not zero-filled: it is read over. A few
+// are kept when given back, because a fresh one costs a page fault for each of its
+// pages, and saving many small maps one after another would pay that every time.
+class PieceBuffer {
+ public:
+  PieceBuffer() = default;
+  explicit PieceBuffer(std::size_t size) { Reserve(size); }
+  PieceBuffer(const PieceBuffer&) = delete;
+  PieceBuffer& operator=(const PieceBuffer&) = delete;
+  ~PieceBuffer() { GiveBack(); }
+
+  // Room for `size` bytes at least; what it held is gone.
+  void Reserve(std::size_t size);
+  std::uint8_t* Data() const { return data_.get(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  void GiveBack();
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+};
+
 // Reads bytes anywhere in a file through a window of large pieces, or from memory:
 // the map walks read headers through it, and skip what they do not need.
 class PieceReader {
  public:
   PieceReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  explicit PieceReader(const Bytes& map) : fd_(-1), size_(map.size()), window_(map.data()), windowSize_(map.size()) {}
+  explicit PieceReader(const Bytes& map) : PieceReader(map.data(), map.size()) {}
+  PieceReader(const std::uint8_t* map, std::size_t size) : fd_(-1), size_(size), window_(map), windowSize_(size) {}
 
   std::uint64_t Size() const { return size_; }
   // `count` bytes at `at`; fewer left is "Read beyond end of file". Inline for the
@@ -119,8 +142,7 @@ class PieceReader {
   std::uint64_t size_;
   const std::uint8_t* window_ = nullptr;  // bytes of the map from windowStart_
   std::uint64_t windowStart_ = 0, windowSize_ = 0;
-  std::unique_ptr<std::uint8_t[]> buffer_;  // not zero-filled: it is read over
-  std::size_t bufferSize_ = 0;
+  PieceBuffer buffer_;
   std::size_t piece_ = 0;  // how much the last refill read
 };
 

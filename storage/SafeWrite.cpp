@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -52,6 +53,12 @@ Bytes Contents::Materialize(const std::uint8_t* present) const {
     out.insert(out.end(), bytes, bytes + p.length);
   }
   return out;
+}
+
+Contents Contents::Borrowing(const std::uint8_t* present) const {
+  Contents borrowing;
+  for (const Piece& p : pieces_) borrowing.Add(p.bytes ? p.bytes : present + p.from, static_cast<std::size_t>(p.length));
+  return borrowing;
 }
 
 namespace {
@@ -116,35 +123,32 @@ void SyncFolder(int folder) { Sys().fsync(folder); }
 class HeldLock {
  public:
   // `fd` is a descriptor of its own on the locked open file.
-  HeldLock(Descriptor fd, const struct stat& st) : fd_(std::move(fd)), device_(st.st_dev), inode_(st.st_ino) {}
+  HeldLock(Descriptor fd, const struct stat& st) : fd_(std::move(fd)), id_(st.st_dev, st.st_ino) {}
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { All().erase(id_); }
 
   static std::shared_ptr<HeldLock> Take(Descriptor fd, const struct stat& st) {
     auto held = std::make_shared<HeldLock>(std::move(fd), st);
-    auto& all = All();
-    std::erase_if(all, [](const std::weak_ptr<HeldLock>& h) { return h.expired(); });
-    all.push_back(held);
+    All()[held->id_] = held;
     return held;
   }
 
   static std::shared_ptr<HeldLock> Find(const struct stat& st) {
-    for (const auto& weak : All()) {
-      auto held = weak.lock();
-      if (held && held->device_ == st.st_dev && held->inode_ == st.st_ino) return held;
-    }
-    return nullptr;
+    const auto at = All().find({st.st_dev, st.st_ino});
+    return at == All().end() ? nullptr : at->second.lock();
   }
 
  private:
-  static std::vector<std::weak_ptr<HeldLock>>& All() {
-    static std::vector<std::weak_ptr<HeldLock>> all;
+  using Id = std::pair<dev_t, ino_t>;
+  // A save of many files holds many at once.
+  static std::map<Id, std::weak_ptr<HeldLock>>& All() {
+    static std::map<Id, std::weak_ptr<HeldLock>> all;
     return all;
   }
 
   Descriptor fd_;
-  dev_t device_;
-  ino_t inode_;
+  Id id_;
 };
 using LockHold = std::shared_ptr<HeldLock>;
 
@@ -158,7 +162,7 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
   using Clock = std::chrono::steady_clock;
   const auto giveUp = Clock::now() + std::chrono::seconds(30);
   auto pause = std::chrono::milliseconds(1);
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     const int opened = open();
     const int err = errno;
     fd = Descriptor(opened);
@@ -183,7 +187,7 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
     struct stat now {};
     if (named(now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       // What the other save wrote in place while this one waited.
-      if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
+      if (waited && ::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
       // The lock belongs to the open file, which a descriptor of the lock's own keeps.
       Descriptor own(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
       if (!own.IsOpen()) ThrowPlatformError(errno);
@@ -290,12 +294,12 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
   constexpr std::uint64_t kShortRun = 16 * 1024, kLongRun = 256 * 1024, kPage = 4096;
   constexpr std::size_t kGathered = 128 * 1024;
   PieceReader present(source, sourceSize);
-  const auto gathered = std::make_unique_for_overwrite<std::uint8_t[]>(kGathered);
+  const PieceBuffer gathered(kGathered);
   std::size_t filled = 0;
   std::uint64_t gatheredAt = from;
   const auto flush = [&] {
     if (filled == 0) return;
-    WriteFullyAt(to, gathered.get(), filled, gatheredAt);
+    WriteFullyAt(to, gathered.Data(), filled, gatheredAt);
     gatheredAt += filled;
     filled = 0;
   };
@@ -315,7 +319,7 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
     }
     for (std::uint64_t done = 0; done < length;) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kGathered - filled));
-      std::uint8_t* put = gathered.get() + filled;
+      std::uint8_t* put = gathered.Data() + filled;
       if (piece.bytes) std::memcpy(put, piece.bytes + skip + done, n);
       else if (length >= kShortRun) ReadFullyAt(source, put, n, piece.from + skip + done);
       else present.Read(piece.from + skip + done, put, n);
@@ -331,48 +335,6 @@ FileStamp StampOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) ThrowPlatformError(errno);
   return FileStamp::Of(st);
-}
-
-bool CarryOver(const Target& t, int to);
-constexpr int kCannotKeepEverything = -1;
-
-// Puts the contents into the hidden file and gives a replacement what the target
-// has besides its bytes; false when it cannot have all of that.
-bool WriteHidden(const Target& t, Hidden& temp, const Contents& contents) {
-  WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
-  // After the last write: a write by an ordinary user clears the set-id bits.
-  return !t.file.IsOpen() || CarryOver(t, temp.fd.Get());
-}
-
-bool RenameRefused(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
-
-// Writes the hidden file, puts it on disk, renames it over the target's name and
-// makes the rename durable. Returns 0 with the new file's stamp in `stamp`; or,
-// with the hidden file removed, the rename's error number, or kCannotKeepEverything;
-// any other failure throws, also with it removed.
-int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected,
-                   FileStamp& stamp) {
-  RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  if (!WriteHidden(t, temp, contents)) return kCannotKeepEverything;
-  if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
-  stamp = StampOf(temp.fd.Get());
-  temp.fd.CloseChecked();
-  if (expected) CheckUnchanged(t, *expected);
-  if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
-  remover.Keep();
-  // Until the folder is on disk, a power cut can take the rename back: the save is
-  // only done once it is.
-  SyncFolder(t.folder.Get());
-  return 0;
-}
-
-FileStamp CreateByRename(const Target& t, const Contents& contents) {
-  // Created with the usual mode, so that the umask and the folder's default ACL apply.
-  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
-  if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
-  FileStamp stamp;
-  if (const int err = WriteAndRename(t, temp, contents, nullptr, stamp)) ThrowPlatformError(err);
-  return stamp;
 }
 
 // Writes all of `data` to a device or a pipe, which may take it a piece at a time.
@@ -474,15 +436,63 @@ bool CarryOver(const Target& t, int to) {
          (got.st_mode & 07777) == (t.st.st_mode & 07777);
 }
 
+constexpr int kCannotKeepEverything = -1;
+
+// Puts the contents into the hidden file and gives a replacement what the target
+// has besides its bytes; false when it cannot have all of that.
+bool WriteHidden(const Target& t, Hidden& temp, const Contents& contents) {
+  WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
+  // After the last write: a write by an ordinary user clears the set-id bits.
+  return !t.file.IsOpen() || CarryOver(t, temp.fd.Get());
+}
+
+bool RenameRefused(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
+
+// Writes the hidden file, puts it on disk, renames it over the target's name and
+// makes the rename durable. Returns 0 with the new file's stamp in `stamp`; or,
+// with the hidden file removed, the rename's error number, or kCannotKeepEverything;
+// any other failure throws, also with it removed.
+int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected,
+                   FileStamp& stamp) {
+  RemoveUnlessKept remover(t.folder.Get(), temp.name);
+  if (!WriteHidden(t, temp, contents)) return kCannotKeepEverything;
+  if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
+  stamp = StampOf(temp.fd.Get());
+  temp.fd.CloseChecked();
+  if (expected) CheckUnchanged(t, *expected);
+  if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
+  remover.Keep();
+  // Until the folder is on disk, a power cut can take the rename back: the save is
+  // only done once it is.
+  SyncFolder(t.folder.Get());
+  return 0;
+}
+
+FileStamp CreateByRename(const Target& t, const Contents& contents) {
+  // Created with the usual mode, so that the umask and the folder's default ACL apply.
+  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
+  if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
+  FileStamp stamp;
+  if (const int err = WriteAndRename(t, temp, contents, nullptr, stamp)) ThrowPlatformError(err);
+  return stamp;
+}
+
+// The hidden file a replacement is written to, for the owner alone until it is
+// given the target's mode; nothing when the folder takes no new files.
+std::optional<Hidden> ReplacementBeside(const Target& t) {
+  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
+  if (temp.fd.IsOpen()) return temp;
+  if (RefusesNewFiles(temp.err)) return std::nullopt;
+  ThrowPlatformError(temp.err);
+}
+
 // For a batch: the new contents written beside the target, not yet synced; the
 // hidden file's name and stamp, or nothing, with nothing changed, when the rename
 // could not keep everything.
 std::optional<std::pair<std::string, FileStamp>> WriteBeside(const Target& t, const Contents& contents) {
-  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
-  if (!temp.fd.IsOpen()) {
-    if (RefusesNewFiles(temp.err)) return std::nullopt;
-    ThrowPlatformError(temp.err);
-  }
+  std::optional<Hidden> beside = ReplacementBeside(t);
+  if (!beside) return std::nullopt;
+  Hidden& temp = *beside;
   RemoveUnlessKept remover(t.folder.Get(), temp.name);
   if (!WriteHidden(t, temp, contents)) return std::nullopt;
   const FileStamp stamp = StampOf(temp.fd.Get());
@@ -494,13 +504,10 @@ std::optional<std::pair<std::string, FileStamp>> WriteBeside(const Target& t, co
 // Nothing, with nothing changed, when the rename could not keep everything.
 std::optional<FileStamp> ReplaceKeepingEverything(const Target& t, const Contents& contents,
                                                   const FileStamp& expected) {
-  Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0600);
-  if (!temp.fd.IsOpen()) {
-    if (RefusesNewFiles(temp.err)) return std::nullopt;
-    ThrowPlatformError(temp.err);
-  }
+  std::optional<Hidden> temp = ReplacementBeside(t);
+  if (!temp) return std::nullopt;
   FileStamp stamp;
-  const int err = WriteAndRename(t, temp, contents, &expected, stamp);
+  const int err = WriteAndRename(t, *temp, contents, &expected, stamp);
   // A sticky folder, a mount point or another file system: write in place instead.
   if (err == kCannotKeepEverything || RenameRefused(err)) return std::nullopt;
   if (err != 0) ThrowPlatformError(err);

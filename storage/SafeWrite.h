@@ -35,6 +35,9 @@ class Contents {
 
   // The whole contents in memory, the runs taken from `present`.
   Bytes Materialize(const std::uint8_t* present) const;
+  // The same contents with the runs taken from `present`, a copy of the file in
+  // memory that must outlive them.
+  Contents Borrowing(const std::uint8_t* present) const;
 
  private:
   std::vector<Piece> pieces_;

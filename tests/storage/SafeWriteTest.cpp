@@ -188,9 +188,9 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
 TEST(RewriteFile, CopiesTheUnchangedRunsOfAMapAlsoWhereTheKernelWillNot) {
   TempDir dir;
   // Runs long enough to go through the kernel, one each side of the restriction
-  // section, which keeps its place and length.
-  const Bytes map = test::Concat({test::Section("TYPE", 300000, 1), test::Section("ALOW", 384, 4),
-                                  test::Section("SIDE", 16, 2), test::Section("UNIT", 300000, 3)});
+  // section, which keeps its place and length, in a map too large to be read whole.
+  const Bytes map = test::Concat({test::Section("TYPE", 600000, 1), test::Section("ALOW", 384, 4),
+                                  test::Section("SIDE", 16, 2), test::Section("UNIT", 600000, 3)});
   const std::string path = dir.File("map.pud");
   WriteBytes(path, map);
   const Block block{};
@@ -207,7 +207,7 @@ TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChang
   const Bytes alow = test::Section("ALOW", 384, 9);
   std::vector<Bytes> parts = {test::Section("TYPE", 300000, 1)};
   for (unsigned i = 0; i < 40; ++i) parts.insert(parts.end(), {alow, test::Section("UNIT", 100 + i, i)});
-  parts.insert(parts.end(), {test::Section("SIDE", 16, 2), test::Section("MTXM", 400000, 3), alow});
+  parts.insert(parts.end(), {test::Section("SIDE", 16, 2), test::Section("MTXM", 800000, 3), alow});
   const Bytes map = test::Concat(parts);
   Block block{};
   block[5] = 0x42;
