@@ -157,10 +157,12 @@ using LockHold = std::shared_ptr<HeldLock>;
 // it is waited for, a while; that save may have renamed a new file over the name
 // meanwhile (`named` stats what the name stands for now), and then the new file is
 // opened and locked instead. `fd` is left closed when `open` fails, with its errno.
+std::chrono::milliseconds gLockPatience = std::chrono::seconds(30);
+
 template <typename Open, typename Named>
 LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
   using Clock = std::chrono::steady_clock;
-  const auto giveUp = Clock::now() + std::chrono::seconds(30);
+  const auto giveUp = Clock::now() + gLockPatience;
   auto pause = std::chrono::milliseconds(1);
   for (bool waited = false;; waited = true) {
     const int opened = open();
@@ -683,6 +685,8 @@ bool SameAsPresent(const Contents& contents, PieceReader& present) {
   const auto [from, to] = ChangedRange(contents, present);
   return from == to && contents.Size() == present.Size();
 }
+
+void SetLockPatience(std::chrono::milliseconds patience) { gLockPatience = patience; }
 
 std::string SafetyCopyFolder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");

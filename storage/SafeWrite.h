@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -106,8 +107,10 @@ class SaveLock {
   std::unique_ptr<Held> held_;
 };
 
-// What a save says when another Vossik kept the file locked for longer than any save takes.
+// What a save says when another Vossik kept the file locked for longer than any save
+// takes: half a minute, or `SetLockPatience`'s (tests wait less).
 extern const char* const kBusyInAnotherVossik;
+void SetLockPatience(std::chrono::milliseconds patience);
 
 // Where the contents differ from the file `present` reads: from the first byte that
 // differs to the last, or to the new end when the length changes. A run that stays

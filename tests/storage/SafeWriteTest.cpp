@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -396,6 +397,28 @@ TEST(RewriteFile, SavesAMapWhosePathIsNearTheLongestAllowed) {
   WriteBytes(path, map);
   EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), "");
   EXPECT_EQ(ReadBytes(path).size(), map.size() + 392);
+}
+
+TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile) {
+  TempDir dir;
+  const std::string path = dir.File("map.pud");
+  WriteBytes(path, Pattern(1000, 19));
+  SetLockPatience(std::chrono::milliseconds(300));
+  // Another Vossik's lock, as far as this one can tell: held through an open file of its own.
+  const int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 20)); }), kBusyInAnotherVossik);
+  EXPECT_EQ(ReadBytes(path), Pattern(1000, 19));
+
+  std::thread done([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(other);
+  });
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 20)); }), "");
+  done.join();
+  SetLockPatience(std::chrono::seconds(30));
+  EXPECT_EQ(ReadBytes(path), Pattern(1000, 20));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
 }
 
 TEST(RewriteFile, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
