@@ -102,6 +102,11 @@ class Editor : public ProgramTest {
     QApplication::processEvents();
   }
 
+  void TypeSong(const QString& song) {
+    Type(ed->EdSong, song);
+    Leave(ed->EdSong);
+  }
+
   // Chooses an item of a drop-down list with the keyboard.
   void Choose(QComboBox* combo, int index) {
     combo->setFocus(Qt::MouseFocusReason);
@@ -195,20 +200,16 @@ TEST_F(Editor, SaveLeavesAloneAGameAnotherProgramChangedSinceItWasLoadedOrSaved)
   Game game;
   const std::string path = Write(game);
   Open(path);
-  Type(ed->EdSong, "42");
-  Leave(ed->EdSong);
-  ui.fileAnswers.push_back(path);
-  Click(ed->BtSave);
-  ui.fileAnswers.push_back(path);
-  Click(ed->BtSave);  // its own save is no other program's change
+  TypeSong("42");
+  SaveAs("game.sav");
+  SaveAs("game.sav");  // its own save is no other program's change
   ASSERT_TRUE(ui.messages.empty()) << LastMessage().toStdString();
   EXPECT_EQ(ReadBytes(path)[774], 42);
 
   Game theirs;
   theirs.seed = 2;
   Write(theirs);
-  ui.fileAnswers.push_back(path);
-  Click(ed->BtSave);
+  SaveAs("game.sav");
   EXPECT_EQ(LastMessage().toStdString(), std::string("An error occured: ") + storage::kChangedByAnotherProgram);
   EXPECT_EQ(ui.messages.back().caption, "Error");
   EXPECT_EQ(ReadBytes(path), theirs.ToBytes());
@@ -619,8 +620,7 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
     // Loaded afresh: a game changed since it was loaded is not saved over.
     WriteBytes(path, game.ToBytes());
     Load(path);
-    Type(ed->EdSong, "99");
-    Leave(ed->EdSong);
+    TypeSong("99");
     ui.messages.clear();
     injector.Arm(fault);
     ui.fileAnswers.push_back(path);
@@ -636,10 +636,8 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
   EXPECT_EQ(changed, 0);
   WriteBytes(path, game.ToBytes());
   Load(path);
-  Type(ed->EdSong, "99");
-  Leave(ed->EdSong);
-  ui.fileAnswers.push_back(path);
-  Click(ed->BtSave);
+  TypeSong("99");
+  SaveAs("game.sav");
   EXPECT_EQ(ReadBytes(path), edited);
   std::printf("[ fault    ] editor save: %zu injected failures, %d left the file changed\n", faults.size(), changed);
 }
