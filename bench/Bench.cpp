@@ -280,7 +280,8 @@ int main(int argc, char** argv) {
                std::filesystem::remove_all(mapsFolder);
                std::filesystem::remove_all(floorFolder);
                std::filesystem::create_directories(mapsFolder);
-               for (std::size_t i = 0; i < many; ++i) CopyFile(original, mapsFolder + "/map" + std::to_string(i) + ".pud");
+               for (std::size_t i = 0; i < many; ++i)
+                 CopyFile(original, mapsFolder + "/map" + std::to_string(i) + ".pud");
                SyncAll(mapsFolder);
              },
              [&] { Shell("'" + cli + "' apply '" + set + "' '" + mapsFolder + "'/*.pud >/dev/null"); },

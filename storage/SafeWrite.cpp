@@ -747,7 +747,10 @@ std::vector<std::string> RewriteBatch::Commit() {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     const Target& t = pending_[i].target;
     auto done = std::find_if(synced.begin(), synced.end(), [&](const auto& d) { return d.first == t.st.st_dev; });
-    if (done == synced.end()) done = synced.insert(synced.end(), {t.st.st_dev, Sys().syncfs(t.file.Get()) == 0 ? 0 : errno});
+    if (done == synced.end()) {
+      const int err = Sys().syncfs(t.file.Get()) == 0 ? 0 : errno;
+      done = synced.insert(synced.end(), {t.st.st_dev, err});
+    }
     if (done->second != 0) failures[i] = PlatformMessage(done->second);
   }
   std::vector<const Target*> renamedIn;

@@ -210,8 +210,9 @@ TEST_F(Cli, EditsOfOneFileRunAtOnceAreAllKept) {
     // Each of sixteen runs started together allows one player one unit.
     std::vector<pid_t> runs;
     for (int player = 1; player <= kSlotCount; ++player)
-      runs.push_back(Start({"edit", path, "--section", "1", "--player", std::to_string(player), "--allow", UnitNames[player]},
-                           "edit" + std::to_string(player)));
+      runs.push_back(Start(
+          {"edit", path, "--section", "1", "--player", std::to_string(player), "--allow", UnitNames[player]},
+          "edit" + std::to_string(player)));
     RestrictionSet expected;
     expected.ClearAllSections();
     for (int player = 1; player <= kSlotCount; ++player) {

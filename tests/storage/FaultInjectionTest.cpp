@@ -171,8 +171,7 @@ TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPl
 TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFileAndADoneSaveLasts) {
   const RestrictionSet set = EditedSet();
   std::vector<WriteCommand> commands = Commands();
-  commands.push_back({"save .vsk under a new name", "new.vsk", {},
-                      [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveVskFile(h, d, s); }});
+  commands.push_back({"save .vsk under a new name", "new.vsk", {}, Commands()[0].run});
   commands.push_back({"saved-game editor save", "game.sav", Pattern(savedgame::SavedGameSize, 8),
                       [](StorageHost& h, StorageDialogs&, const RestrictionSet&) {
                         QuietHost& host = static_cast<QuietHost&>(h);
@@ -185,7 +184,9 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
     const bool creates = command.original.empty();
     for (const Names names : {Names::One, Names::Two}) {
       if (creates && names == Names::Two) continue;
-      const std::string route = creates ? "created by rename" : names == Names::One ? "renamed into place" : "written in place";
+      const std::string route = creates                ? "created by rename"
+                                : names == Names::One ? "renamed into place"
+                                                      : "written in place";
       SCOPED_TRACE(std::string(command.name) + ", " + route);
       CommandFiles run(command, names);
       if (creates) std::filesystem::remove(run.host.path);
@@ -194,9 +195,9 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
       command.run(run.host, run.dialogs, set);
       ASSERT_TRUE(run.host.errors.empty()) << run.host.errors[0];
       const Bytes saved = ReadBytes(run.host.path);
+      const std::optional<Bytes> old = creates ? std::nullopt : std::optional<Bytes>(command.original);
       std::vector<Expected> expected;
-      for (const std::string& name : run.ExpectedEntries(command))
-        expected.push_back({run.dir.Path(), name, creates ? std::nullopt : std::optional<Bytes>(command.original), saved});
+      for (const std::string& name : run.ExpectedEntries(command)) expected.push_back({run.dir.Path(), name, old, saved});
       EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original-"), "");
       std::printf("[ power cut] %s, %s: cut at each of %zu calls\n", command.name, route.c_str(),
                   recorder.Prefixes() - 1);
@@ -217,7 +218,8 @@ struct BatchOfMaps {
       WriteBytes(dir.File(names[i]), originals.back());
     }
     originals.push_back(originals[2]);
-    if (::link(dir.File("c.pud").c_str(), dir.File("c-backup.pud").c_str()) != 0) throw std::runtime_error("link failed");
+    if (::link(dir.File("c.pud").c_str(), dir.File("c-backup.pud").c_str()) != 0)
+      throw std::runtime_error("link failed");
   }
   // Each map's failure, or "" for a map saved.
   std::vector<std::string> Save(const Block& block) {
@@ -226,7 +228,9 @@ struct BatchOfMaps {
     std::vector<int> inBatch(3, -1);
     for (std::size_t i = 0; i < 3; ++i) {
       const std::size_t waiting = batch.Size();
-      failures[i] = FailureOf([&] { storage::WriteRestrictionsIntoPud(dir.File(names[i]), block, storage::WritePolicy::WhenChanged, &batch); });
+      failures[i] = FailureOf([&] {
+        storage::WriteRestrictionsIntoPud(dir.File(names[i]), block, storage::WritePolicy::WhenChanged, &batch);
+      });
       if (batch.Size() > waiting) inBatch[i] = static_cast<int>(waiting);
     }
     const std::vector<std::string> committed = batch.Commit();
