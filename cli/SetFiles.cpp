@@ -66,34 +66,20 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }  // namespace
 
 RestrictionSet ReadSet(const std::string& path, std::string* note) {
+  const storage::SetFormat* format = storage::FormatOfPath(path);
+  if (!format) NotAKind(path);
   RestrictionSet set;
   set.ResetAllSections();
-  switch (storage::KindOfPath(path)) {
-    case storage::FileKind::Vsk:
-      set.FromBlock(storage::ReadVskFile(path));
-      break;
-    case storage::FileKind::Pud:
-      if (const auto block = storage::ReadMapBlock(path)) set.FromBlock(*block);
-      else if (note) *note = storage::kNoRestrictionInfo;
-      break;
-    case storage::FileKind::Sav:
-      set.FromBlock(storage::ReadSavedGameBlock(path));
-      break;
-    case storage::FileKind::Unknown:
-      NotAKind(path);
-  }
+  if (const auto block = format->read(path)) set.FromBlock(*block);
+  else if (note) *note = storage::kNoRestrictionInfo;
   return set;
 }
 
 bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
               storage::RewriteBatch* batch) {
-  switch (storage::KindOfPath(path)) {
-    case storage::FileKind::Vsk: return storage::WriteVskFile(path, set.ToBlock(), policy, batch);
-    case storage::FileKind::Pud: return storage::WriteRestrictionsIntoPud(path, set.ToBlock(), policy, batch);
-    case storage::FileKind::Sav: return storage::WriteSavedGameBlock(path, set.ToBlock(), policy, batch);
-    case storage::FileKind::Unknown: break;
-  }
-  NotAKind(path);
+  const storage::SetFormat* format = storage::FormatOfPath(path);
+  if (!format) NotAKind(path);
+  return format->write(path, set.ToBlock(), policy, batch);
 }
 
 std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionSet& b) {

@@ -93,17 +93,6 @@ bool Rewrite(const std::string& path, bool changed, const Contents& contents, co
 
 }  // namespace
 
-FileKind KindOfPath(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return FileKind::Unknown;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (extension == "vsk") return FileKind::Vsk;
-  if (extension == "pud") return FileKind::Pud;
-  if (extension == "sav") return FileKind::Sav;
-  return FileKind::Unknown;
-}
-
 Block ReadVskFile(const std::string& path) {
   File file = File::OpenExisting(path);
   if (file.Size() != kBlockSize) throw StorageError("Invalid .VSK file.");
@@ -272,14 +261,25 @@ class AnsweringHost : public StorageHost {
 
 }  // namespace
 
+const SetFormat* FormatOfPath(const std::string& path) {
+  static const SetFormat kFormats[] = {
+      {"vsk", [](const std::string& p) { return std::optional<Block>(ReadVskFile(p)); }, WriteVskFile, OpenVskFile},
+      {"pud", ReadMapBlock, WriteRestrictionsIntoPud, LoadFromPud},
+      {"sav", [](const std::string& p) { return std::optional<Block>(ReadSavedGameBlock(p)); }, WriteSavedGameBlock,
+       LoadFromSavedGame},
+  };
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return nullptr;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const SetFormat& format : kFormats)
+    if (extension == format.extension) return &format;
+  return nullptr;
+}
+
 void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path) {
   AnsweringHost answered(host, path);
-  switch (KindOfPath(path)) {
-    case FileKind::Vsk: return OpenVskFile(answered, dialogs, set);
-    case FileKind::Pud: return LoadFromPud(answered, dialogs, set);
-    case FileKind::Sav: return LoadFromSavedGame(answered, dialogs, set);
-    case FileKind::Unknown: break;
-  }
+  if (const SetFormat* format = FormatOfPath(path)) return format->load(answered, dialogs, set);
   host.ShowError("An error occured: " + path + " is not a file Vossik opens: it opens " + kKindsItOpens + ".");
 }
 

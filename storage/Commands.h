@@ -57,10 +57,6 @@ void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const Restricti
 extern const char* const kNoRestrictionInfo;
 extern const char* const kKindsItOpens;
 
-// The three kinds of file a restriction set is read from and written to, told by
-// the name's extension in any letter case.
-enum class FileKind { Vsk, Pud, Sav, Unknown };
-FileKind KindOfPath(const std::string& path);
 
 // Runs the load command for the file's kind as if its open dialog had been answered
 // with `path`, closing steps and all; a name of another kind gets the error box.
@@ -90,6 +86,19 @@ bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, Write
                               RewriteBatch* batch = nullptr);
 bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Always,
                                RewriteBatch* batch = nullptr);
+
+// The three kinds of file a restriction set is read from and written to, told by
+// the name's extension in any letter case: how each is read and written, and the
+// window's command that loads it.
+struct SetFormat {
+  const char* extension;
+  // The block the file holds; nothing for a map without restrictions.
+  std::optional<Block> (*read)(const std::string& path);
+  bool (*write)(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch);
+  void (*load)(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
+};
+// The format a name stands for, or nothing for a name of another kind.
+const SetFormat* FormatOfPath(const std::string& path);
 
 constexpr std::uint64_t kSavedGameBlockOffset = 52;
 constexpr std::uint64_t kSavedGameMinimumSize = kSavedGameBlockOffset + kBlockSize;  // 436
