@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     };
     const auto floor = [&] { CopyAndSync(map, floorCopy); };
     for (const bool twoNames : {false, true}) {
-      const char* route = twoNames ? "in place" : "rename";
+      const char* route = storage::RouteName(twoNames ? storage::Route::OverwriteInPlace : storage::Route::ReplaceByRename);
       report(c.name, "Save to PUD", route,
              RunCase(pairs, fresh(twoNames), [&] { storage::WriteRestrictionsIntoPud(map, block); }, floor));
       report(c.name, "Remove restrictions", route,
@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
   savedgame::SavedGameImage image;
   image.Load(original);
   for (const bool twoNames : {false, true}) {
-    report("saved game, 383,294 bytes", "editor save", twoNames ? "in place" : "rename",
+    report("saved game, 383,294 bytes", "editor save",
+           storage::RouteName(twoNames ? storage::Route::OverwriteInPlace : storage::Route::ReplaceByRename),
            RunCase(
                pairsFor(savedgame::SavedGameSize),
                [&] {
@@ -273,7 +274,8 @@ int main(int argc, char** argv) {
   const std::string mapsFolder = folder + "/maps", floorFolder = folder + "/floor", set = folder + "/set.vsk";
   storage::WriteVskFile(set, block);
   const std::string what = std::to_string(many) + " maps of 100 KB";
-  report(what.c_str(), "vossik-cli apply", "rename, together",
+  const std::string together = std::string(storage::RouteName(storage::Route::ReplaceByRename)) + ", together";
+  report(what.c_str(), "vossik-cli apply", together.c_str(),
          RunCase(
              small ? 1 : 5,
              [&] {

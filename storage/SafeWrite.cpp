@@ -63,15 +63,8 @@ Contents Contents::Borrowing(const std::uint8_t* present) const {
 
 namespace {
 
-// Route table, chosen by `RewriteFile`:
-//   no file under the name yet      -> CreateByRename
-//   a device or a pipe              -> StreamInto (there are no contents to keep)
-//   a regular file with one name    -> ReplaceKeepingEverything, if the new file can
-//                                      keep owner, group, mode and attributes and
-//                                      the folder lets it be renamed over the old one
-//   anything else                   -> OverwriteKeepingTheOriginal
-// A regular file is locked (`SaveLock`) from before its stamp is checked until it
-// has been replaced or written and synced.
+// Each route is a function of its name. A regular file is locked (`SaveLock`) from
+// before its stamp is checked until it has been replaced or written and synced.
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -351,7 +344,7 @@ void WriteStream(int fd, const Bytes& data) {
   }
 }
 
-FileStamp StreamInto(Target& t, const Contents& contents) {
+FileStamp WriteStraight(Target& t, const Contents& contents) {
   // A device or a pipe has no runs worth keeping; any are read before it is written.
   Bytes present;
   if (contents.HasRuns()) {
@@ -504,7 +497,7 @@ std::optional<std::pair<std::string, FileStamp>> WriteBeside(const Target& t, co
 }
 
 // Nothing, with nothing changed, when the rename could not keep everything.
-std::optional<FileStamp> ReplaceKeepingEverything(const Target& t, const Contents& contents,
+std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& contents,
                                                   const FileStamp& expected) {
   std::optional<Hidden> temp = ReplacementBeside(t);
   if (!temp) return std::nullopt;
@@ -617,7 +610,7 @@ void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
   }
 }
 
-FileStamp OverwriteKeepingTheOriginal(const Target& t, const Contents& contents, const FileStamp& expected) {
+FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const FileStamp& expected) {
   const int fd = t.file.Get();
   const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
   PieceReader present(t.file.Get(), oldSize);
@@ -702,27 +695,47 @@ struct RewriteBatch::Pending {
   FileStamp expected;
 };
 
+Route ChooseRoute(const FoundFile& found) {
+  if (!found.exists) return Route::CreateByRename;
+  if (!found.regular) return Route::WriteStraight;  // a device or a pipe: no contents to keep
+  return found.names == 1 ? Route::ReplaceByRename : Route::OverwriteInPlace;
+}
+
+const char* RouteName(Route route) {
+  switch (route) {
+    case Route::CreateByRename: return "create by rename";
+    case Route::ReplaceByRename: return "replace by rename";
+    case Route::OverwriteInPlace: return "overwrite in place";
+    case Route::WriteStraight: return "write straight";
+  }
+  return "";
+}
+
 FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
                       RewriteBatch* batch) {
   if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
-  if (!target.file.IsOpen()) {
+  const FoundFile found{target.file.IsOpen(), S_ISREG(target.st.st_mode), static_cast<std::uint64_t>(target.st.st_nlink)};
+  const Route route = ChooseRoute(found);
+  if (route == Route::CreateByRename) {
     // What was read is gone: another program removed or renamed it.
     if (readAs) throw StorageError(kChangedByAnotherProgram);
     return CreateByRename(target, contents);
   }
-  if (!S_ISREG(target.st.st_mode)) return StreamInto(target, contents);
+  if (route == Route::WriteStraight) return WriteStraight(target, contents);
   const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
   if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
-  if (target.st.st_nlink == 1 && batch) {
+  // Where the rename cannot keep everything the file has, or the folder refuses it,
+  // the file is overwritten in place instead.
+  if (route == Route::ReplaceByRename && batch) {
     if (auto beside = WriteBeside(target, contents)) {
       batch->pending_.push_back({std::move(target), beside->first, expected});
       return beside->second;
     }
-  } else if (target.st.st_nlink == 1) {
-    if (const auto stamp = ReplaceKeepingEverything(target, contents, expected)) return *stamp;
+  } else if (route == Route::ReplaceByRename) {
+    if (const auto stamp = ReplaceByRename(target, contents, expected)) return *stamp;
   }
-  return OverwriteKeepingTheOriginal(target, contents, expected);
+  return OverwriteInPlace(target, contents, expected);
 }
 
 RewriteBatch::RewriteBatch() {
@@ -774,7 +787,7 @@ std::vector<std::string> RewriteBatch::Commit() {
       if (!fresh.IsOpen()) ThrowPlatformError(errno);
       Bytes bytes(static_cast<std::size_t>(StampOf(fresh.Get()).size));
       ReadFullyAt(fresh.Get(), bytes.data(), bytes.size(), 0);
-      OverwriteKeepingTheOriginal(t, Contents(bytes), p.expected);
+      OverwriteInPlace(t, Contents(bytes), p.expected);
     } catch (...) {
       failures[i] = CurrentFailureMessage();
     }

@@ -53,6 +53,17 @@ class Contents {
 // file as the caller read it: a file changed since is left alone. Runs of the file
 // need `readAs`: they are only good for the file as it was read. Returns the stamp
 // of the file as it now is, for a later save to check against.
+// The ways a save writes a file, by what stands under its name.
+enum class Route { CreateByRename, ReplaceByRename, OverwriteInPlace, WriteStraight };
+struct FoundFile {
+  bool exists = false;
+  bool regular = false;  // not a device or a pipe
+  std::uint64_t names = 0;
+};
+Route ChooseRoute(const FoundFile& found);
+// The route as the benchmark and the tests name it: "replace by rename".
+const char* RouteName(Route route);
+
 class RewriteBatch;
 FileStamp RewriteFile(const std::string& path, const Contents& contents,
                       const std::optional<FileStamp>& readAs = std::nullopt, RewriteBatch* batch = nullptr);

@@ -67,8 +67,12 @@ std::vector<WriteCommand> Commands() {
 }
 
 // A file with one name is replaced by a rename; one with a second name (a backup
-// made with hard links) is written in place. Both routes meet every fault.
+// made with hard links) is overwritten in place. Both routes meet every fault.
 enum class Names { One, Two };
+
+std::string RouteOf(Names names) {
+  return storage::RouteName(names == Names::One ? storage::Route::ReplaceByRename : storage::Route::OverwriteInPlace);
+}
 
 struct CommandFiles {
   TempDir dir;
@@ -95,7 +99,7 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
   const RestrictionSet set = EditedSet();
   for (const Names names : {Names::One, Names::Two}) {
     for (const WriteCommand& command : Commands()) {
-      const std::string route = names == Names::One ? "renamed into place" : "written in place";
+      const std::string route = RouteOf(names);
       SCOPED_TRACE(std::string(command.name) + ", " + route);
       // A clean run tells which calls the command makes and what it writes.
       Bytes expected;
@@ -184,9 +188,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
     const bool creates = command.original.empty();
     for (const Names names : {Names::One, Names::Two}) {
       if (creates && names == Names::Two) continue;
-      const std::string route = creates                ? "created by rename"
-                                : names == Names::One ? "renamed into place"
-                                                      : "written in place";
+      const std::string route = creates ? storage::RouteName(storage::Route::CreateByRename) : RouteOf(names);
       SCOPED_TRACE(std::string(command.name) + ", " + route);
       CommandFiles run(command, names);
       if (creates) std::filesystem::remove(run.host.path);

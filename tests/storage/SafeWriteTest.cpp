@@ -224,7 +224,7 @@ TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChang
       ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
     }
     command(path, block);
-    EXPECT_EQ(ReadBytes(path), expected) << (twoNames ? "in place" : "by rename");
+    EXPECT_EQ(ReadBytes(path), expected) << RouteName(twoNames ? Route::OverwriteInPlace : Route::ReplaceByRename);
   };
   const auto save = [](const std::string& p, const Block& b) { WriteRestrictionsIntoPud(p, b); };
   const auto remove = [](const std::string& p, const Block&) { RemoveRestrictionsFromPud(p); };
@@ -425,7 +425,7 @@ TEST(RewriteFile, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
   const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
   const Bytes more = {'m', 'o', 'r', 'e'};
   for (const bool twoNames : {false, true}) {
-    SCOPED_TRACE(twoNames ? "written in place" : "renamed into place");
+    SCOPED_TRACE(RouteName(twoNames ? Route::OverwriteInPlace : Route::ReplaceByRename));
     TempDir dir;
     const std::string path = dir.File("map.pud");
     WriteBytes(path, map);
