@@ -4,7 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "storage/FileIO.h"
+#include "storage/Errors.h"
 #include "storage/SafeWrite.h"
 
 namespace vossik::cli {

@@ -7,7 +7,7 @@
 
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
-#include "storage/FileIO.h"
+#include "storage/Errors.h"
 #include "storage/SafeWrite.h"
 
 using namespace vossik;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage/FileIO.h"
 #include "storage/SafeWrite.h"
 
 namespace vossik::savedgame {

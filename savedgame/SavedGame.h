@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "storage/FileIO.h"
+#include "storage/Errors.h"
 
 namespace vossik::savedgame {
 

@@ -130,7 +130,7 @@ bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolic
   const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
-  const auto size = static_cast<std::uint64_t>(stamp.size);
+  const std::uint64_t size = stamp.size;
   if (size < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
@@ -164,7 +164,7 @@ bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t*
   const SaveLock lock(path);
   File file = File::OpenExisting(path);
   const FileStamp stamp = file.Stamp();
-  const auto size = static_cast<std::uint64_t>(stamp.size);
+  const std::uint64_t size = stamp.size;
   const bool inMemory = size <= kPieceSize;
   PieceBuffer whole;
   if (inMemory) {

@@ -215,11 +215,10 @@ void PieceReader::Refill(std::uint64_t at, std::size_t count) {
   windowSize_ = wanted;
 }
 
-FileStamp FileStamp::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
-
-bool FileStamp::operator==(const FileStamp& other) const {
-  return device == other.device && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+FileStamp StampFrom(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 File File::OpenExisting(const std::string& path) {
@@ -229,12 +228,12 @@ File File::OpenExisting(const std::string& path) {
   return File(fd);
 }
 
-std::uint64_t File::Size() const { return static_cast<std::uint64_t>(Stamp().size); }
+std::uint64_t File::Size() const { return Stamp().size; }
 
 FileStamp File::Stamp() const {
   struct stat st {};
   if (::fstat(fd_.Get(), &st) != 0) ThrowPlatformError(errno);
-  return FileStamp::Of(st);
+  return StampFrom(st);
 }
 
 void File::Seek(std::uint64_t position) {

@@ -5,30 +5,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "storage/Errors.h"
 
 namespace vossik::storage {
-
-// A failure with the message the user sees after "An error occured: ".
-class StorageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The message for a platform error number, as shown to the user.
 std::string PlatformMessage(int err);
 [[noreturn]] void ThrowPlatformError(int err);
-
-// Inside a catch block: the message of the failure being handled, and the whole
-// text of the error box that reports it.
-std::string CurrentFailureMessage();
-std::string CurrentFailureText();
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Transfers go in pieces of this size at most: large enough that a big map costs
 // few system calls, small enough to stay a small part of the memory a command uses.
@@ -146,17 +132,8 @@ class PieceReader {
   std::size_t piece_ = 0;  // how much the last refill read
 };
 
-// Who a file's contents are, as they were read: a save checks it again just before
-// it changes anything, to notice another program's change in between.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-
-  static FileStamp Of(const struct stat& st);
-  bool operator==(const FileStamp& other) const;
-};
+// The stamp of a file as the system describes it.
+FileStamp StampFrom(const struct stat& st);
 
 // A binary file opened by one of the two ways the commands use.
 class File {

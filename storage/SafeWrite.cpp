@@ -18,6 +18,8 @@
 #include <random>
 #include <thread>
 
+#include "storage/FileIO.h"
+
 namespace vossik::storage {
 
 const char* const kChangedByAnotherProgram =
@@ -268,7 +270,7 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
   struct stat open {}, named {};
   if (::fstat(t.file.Get(), &open) != 0 ||
       ::fstatat(t.folder.Get(), t.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !(FileStamp::Of(open) == expected) || named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
+      !(StampFrom(open) == expected) || named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
     throw StorageError(kChangedByAnotherProgram);
   }
 }
@@ -329,7 +331,7 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
 FileStamp StampOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) ThrowPlatformError(errno);
-  return FileStamp::Of(st);
+  return StampFrom(st);
 }
 
 // Writes all of `data` to a device or a pipe, which may take it a piece at a time.
@@ -723,8 +725,8 @@ FileStamp RewriteFile(const std::string& path, const Contents& contents, const s
     return CreateByRename(target, contents);
   }
   if (route == Route::WriteStraight) return WriteStraight(target, contents);
-  const FileStamp expected = readAs.value_or(FileStamp::Of(target.st));
-  if (!(FileStamp::Of(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
+  const FileStamp expected = readAs.value_or(StampFrom(target.st));
+  if (!(StampFrom(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
   // Where the rename cannot keep everything the file has, or the folder refuses it,
   // the file is overwritten in place instead.
   if (route == Route::ReplaceByRename && batch) {

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "storage/FileIO.h"
+#include "storage/Errors.h"
 
 namespace vossik::storage {
+
+class PieceReader;
 
 // The new contents of a file, as pieces in order: runs of the bytes the file holds
 // now, and bytes the caller holds (which must outlive the write). A rewritten map
