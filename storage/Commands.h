@@ -57,7 +57,6 @@ void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const Restricti
 extern const char* const kNoRestrictionInfo;
 extern const char* const kKindsItOpens;
 
-
 // Runs the load command for the file's kind as if its open dialog had been answered
 // with `path`, closing steps and all; a name of another kind gets the error box.
 void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path);

@@ -47,14 +47,8 @@ class Contents {
   std::uint64_t size_ = 0;
 };
 
-// Replaces the contents of the file at `path` with `data`, creating it when the name
-// is free, so that no failure leaves the file other than it was, nor re-owned or
-// stripped of its mode, ACLs or other extended attributes, and so that once it
-// returns the new contents outlast a power cut. Symbolic links are followed, also
-// to a target that does not exist yet, and stay links. `readAs` is the stamp of the
-// file as the caller read it: a file changed since is left alone. Runs of the file
-// need `readAs`: they are only good for the file as it was read. Returns the stamp
-// of the file as it now is, for a later save to check against.
+class RewriteBatch;
+
 // The ways a save writes a file, by what stands under its name.
 enum class Route { CreateByRename, ReplaceByRename, OverwriteInPlace, WriteStraight };
 struct FoundFile {
@@ -66,7 +60,15 @@ Route ChooseRoute(const FoundFile& found);
 // The route as the benchmark and the tests name it: "replace by rename".
 const char* RouteName(Route route);
 
-class RewriteBatch;
+// Replaces the contents of the file at `path` with `data`, creating it when the name
+// is free, so that no failure leaves the file other than it was, nor re-owned or
+// stripped of its mode, ACLs or other extended attributes, and so that once it
+// returns the new contents outlast a power cut. Symbolic links are followed, also
+// to a target that does not exist yet, and stay links. `readAs` is the stamp of the
+// file as the caller read it: a file changed since is left alone. Runs of the file
+// need `readAs`: they are only good for the file as it was read. Returns the stamp
+// of the file as it now is, for a later save to check against. Given a batch, a
+// replacement waits for the batch's `Commit`.
 FileStamp RewriteFile(const std::string& path, const Contents& contents,
                       const std::optional<FileStamp>& readAs = std::nullopt, RewriteBatch* batch = nullptr);
 inline FileStamp RewriteFile(const std::string& path, const Bytes& data,
