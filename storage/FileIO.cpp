@@ -16,11 +16,13 @@ namespace vossik::storage {
 namespace {
 
 int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
+int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
 const SysCalls kRealSysCalls = {RealOpenAt, ::read,       ::pread,     ::write,     ::pwrite,      ::fsync,
                                 ::close,    ::renameat,   ::copy_file_range,         ::fallocate, ::ftruncate,
                                 ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
-                                ::unlinkat, ::flock,      ::syncfs};
+                                ::unlinkat, ::flock,      ::syncfs,     ::fstat,     ::fstatat,
+                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::lseek};
 SysCalls gSys = kRealSysCalls;
 
 // Moves `count` bytes in pieces through `transfer`, which moves one piece at an
@@ -232,12 +234,12 @@ std::uint64_t File::Size() const { return Stamp().size; }
 
 FileStamp File::Stamp() const {
   struct stat st {};
-  if (::fstat(fd_.Get(), &st) != 0) ThrowPlatformError(errno);
+  if (Sys().fstat(fd_.Get(), &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
 
 void File::Seek(std::uint64_t position) {
-  if (::lseek(fd_.Get(), static_cast<off_t>(position), SEEK_SET) < 0) ThrowPlatformError(errno);
+  if (Sys().lseek(fd_.Get(), static_cast<off_t>(position), SEEK_SET) < 0) ThrowPlatformError(errno);
 }
 
 void File::Read(void* buffer, std::size_t count) { ReadFully(fd_.Get(), static_cast<std::uint8_t*>(buffer), count); }

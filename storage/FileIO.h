@@ -42,6 +42,13 @@ struct SysCalls {
   int (*unlinkat)(int folder, const char* path, int flags);
   int (*flock)(int fd, int operation);
   int (*syncfs)(int fd);
+  int (*fstat)(int fd, struct stat* st);
+  int (*fstatat)(int folder, const char* path, struct stat* st, int flags);
+  ssize_t (*readlinkat)(int folder, const char* path, char* into, size_t size);
+  int (*mkdirat)(int folder, const char* path, mode_t mode);
+  int (*fremovexattr)(int fd, const char* name);
+  int (*fcntl)(int fd, int command, int argument);  // the commands that take a number
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 SysCalls& Sys();
 void ResetSysCalls();

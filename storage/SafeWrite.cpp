@@ -85,10 +85,15 @@ std::string NameOf(const std::string& path) {
 std::string FollowLinks(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (Sys().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return path;  // a new file, or a link to one
+      ThrowPlatformError(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
     std::string destination(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
-    if (length <= 0) return path;
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, path.c_str(), destination.data(), destination.size());
+    if (length < 0) ThrowPlatformError(errno);
+    if (length == 0) return path;
     destination.resize(static_cast<std::size_t>(length));
     path = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
   }
@@ -167,7 +172,7 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
       errno = err;
       return nullptr;
     }
-    if (::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
+    if (Sys().fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
     if (!S_ISREG(st.st_mode)) return nullptr;
     if (LockHold held = HeldLock::Find(st)) return held;
     // Asked without waiting, so that a Vossik stopped while it held the lock cannot
@@ -184,9 +189,9 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
     struct stat now {};
     if (named(now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       // What the other save wrote in place while this one waited.
-      if (waited && ::fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
+      if (waited && Sys().fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
       // The lock belongs to the open file, which a descriptor of the lock's own keeps.
-      Descriptor own(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+      Descriptor own(Sys().fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
       if (!own.IsOpen()) ThrowPlatformError(errno);
       return HeldLock::Take(std::move(own), st);
     }
@@ -260,19 +265,20 @@ Target Locate(const std::string& path) {
   t.lock = OpenLocked(
       t.file, t.st,
       [&] { return Sys().openat(t.folder.Get(), t.name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0); },
-      [&](struct stat& now) { return ::fstatat(t.folder.Get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW); });
+      [&](struct stat& now) { return Sys().fstatat(t.folder.Get(), t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW); });
   if (!t.file.IsOpen() && errno != ENOENT) ThrowPlatformError(errno);
   return t;
 }
 
 // Throws unless the name still stands for the file that was read, as it was read.
 void CheckUnchanged(const Target& t, const FileStamp& expected) {
-  struct stat open {}, named {};
-  if (::fstat(t.file.Get(), &open) != 0 ||
-      ::fstatat(t.folder.Get(), t.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !(StampFrom(open) == expected) || named.st_ino != open.st_ino || named.st_dev != open.st_dev) {
+  struct stat open {}, name {};
+  if (Sys().fstat(t.file.Get(), &open) != 0) ThrowPlatformError(errno);
+  const bool named = Sys().fstatat(t.folder.Get(), t.name.c_str(), &name, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!named && errno != ENOENT) ThrowPlatformError(errno);
+  // The name gone or standing for another file, or the file changed.
+  if (!named || !(StampFrom(open) == expected) || name.st_ino != open.st_ino || name.st_dev != open.st_dev)
     throw StorageError(kChangedByAnotherProgram);
-  }
 }
 
 // Writes the part [from, end) of the contents into `to`, each byte at its own place.
@@ -330,7 +336,7 @@ void WriteContents(int source, std::uint64_t sourceSize, const Contents& content
 
 FileStamp StampOf(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowPlatformError(errno);
+  if (Sys().fstat(fd, &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
 
@@ -359,10 +365,10 @@ FileStamp WriteStraight(Target& t, const Contents& contents) {
   // written blocking, so that a reader slower than the pipe gets all of it.
   Descriptor fd(Sys().openat(t.folder.Get(), t.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0));
   if (!fd.IsOpen()) ThrowPlatformError(errno);
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowPlatformError(errno);
-  WriteStream(fd.Get(), data);
+  const int flags = Sys().fcntl(fd.Get(), F_GETFL, 0);
+  if (flags < 0 || Sys().fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowPlatformError(errno);
   const FileStamp stamp = StampOf(fd.Get());
+  WriteStream(fd.Get(), data);
   fd.CloseChecked();
   return stamp;
 }
@@ -412,7 +418,7 @@ bool CopyAttributes(int from, int to) {
   if (!wanted || !present) return false;
   for (const std::string& name : *present) {
     // A default ACL of the folder gives the new file an ACL the original may not have.
-    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && ::fremovexattr(to, name.c_str()) != 0)
+    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && Sys().fremovexattr(to, name.c_str()) != 0)
       return false;
   }
   for (const std::string& name : *wanted)
@@ -429,7 +435,7 @@ bool CarryOver(const Target& t, int to) {
   if (Sys().fchmod(to, t.st.st_mode & 07777) != 0) return false;
   // The system may drop a set-id bit silently (a group the user is not in).
   struct stat got {};
-  return ::fstat(to, &got) == 0 && got.st_uid == t.st.st_uid && got.st_gid == t.st.st_gid &&
+  return Sys().fstat(to, &got) == 0 && got.st_uid == t.st.st_uid && got.st_gid == t.st.st_gid &&
          (got.st_mode & 07777) == (t.st.st_mode & 07777);
 }
 
@@ -520,7 +526,7 @@ std::string AsSentence(std::string text) {
 int MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (Sys().mkdirat(AT_FDCWD, part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     if (slash == std::string::npos) return 0;
   }
 }
@@ -580,7 +586,7 @@ class SafetyCopy {
 // them again. Anyone else cannot, and the file keeps the mode the system left.
 void KeepMode(int fd, const struct stat& original) {
   struct stat now {};
-  if (::fstat(fd, &now) == 0 && (now.st_mode & 07777) != (original.st_mode & 07777))
+  if (Sys().fstat(fd, &now) == 0 && (now.st_mode & 07777) != (original.st_mode & 07777))
     Sys().fchmod(fd, original.st_mode & 07777);
 }
 
@@ -622,10 +628,13 @@ FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const File
   SafetyCopy copy(t, oldSize);
   CheckUnchanged(t, expected);
   Reserve(fd, oldSize, newSize);
+  FileStamp stamp;
   try {
     WriteContents(copy.Fd(), oldSize, contents, fd, from, to);
     if (newSize < oldSize && Sys().ftruncate(fd, static_cast<off_t>(newSize)) != 0) ThrowPlatformError(errno);
     KeepMode(fd, t.st);
+    // Taken before the sync: once the file is on disk, nothing may fail any more.
+    stamp = StampOf(fd);
     if (Sys().fsync(fd) != 0) ThrowPlatformError(errno);
   } catch (...) {
     const std::string failure = CurrentFailureMessage();
@@ -634,7 +643,7 @@ FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const File
     throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
                        copy.Path());
   }
-  return StampOf(fd);
+  return stamp;
 }
 
 }  // namespace
@@ -808,7 +817,7 @@ SaveLock::SaveLock(const std::string& path) : held_(std::make_unique<Held>()) {
   Descriptor fd;
   held_->lock = OpenLocked(
       fd, st, [&] { return Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0); },
-      [&](struct stat& now) { return ::stat(path.c_str(), &now); });
+      [&](struct stat& now) { return Sys().fstatat(AT_FDCWD, path.c_str(), &now, 0); });
   if (!fd.IsOpen()) ThrowPlatformError(errno);
 }
 

@@ -43,6 +43,8 @@ struct Faulty {
   }
 };
 
+int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
 int FaultyOpenAt(int folder, const char* path, int flags, mode_t mode) {
   if (const Fault* f = gActive->Hit(Call::Open)) {
     errno = f->err;
@@ -94,7 +96,7 @@ const char* Name(Call call) {
   static const char* const kNames[kCallKinds] = {
       "open",      "read",   "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
       "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
-      "unlinkat", "flock", "syncfs"};
+      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "lseek"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -121,6 +123,23 @@ FaultInjector::FaultInjector() {
   sys.unlinkat = Faulty<Call::Unlink, ::unlinkat>::Run;
   sys.flock = Faulty<Call::Lock, ::flock>::Run;
   sys.syncfs = Faulty<Call::SyncFs, ::syncfs>::Run;
+  sys.fstat = Faulty<Call::Stat, ::fstat>::Run;
+  sys.fstatat = Faulty<Call::StatAt, ::fstatat>::Run;
+  sys.readlinkat = Faulty<Call::ReadLink, ::readlinkat>::Run;
+  sys.mkdirat = Faulty<Call::MakeFolder, ::mkdirat>::Run;
+  sys.fremovexattr = Faulty<Call::RemoveXattr, ::fremovexattr>::Run;
+  sys.fcntl = Faulty<Call::Fcntl, RealFcntl>::Run;
+  sys.lseek = Faulty<Call::Seek, ::lseek>::Run;
+}
+
+bool OnlyLooks(Call call) {
+  switch (call) {
+    case Call::Read: case Call::PRead: case Call::ListXattr: case Call::GetXattr: case Call::Lock:
+    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl: case Call::Seek:
+      return true;
+    default:
+      return false;
+  }
 }
 
 FaultInjector::~FaultInjector() {

@@ -14,8 +14,11 @@ namespace vossik::test {
 enum class Call {
   Open, Read, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
+  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl, Seek,
 };
-constexpr std::size_t kCallKinds = 19;
+constexpr std::size_t kCallKinds = 26;
+// Whether a call only looks, changing nothing on disk.
+bool OnlyLooks(Call call);
 const char* Name(Call call);
 
 struct Fault {

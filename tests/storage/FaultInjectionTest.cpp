@@ -201,8 +201,8 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
       std::vector<Expected> expected;
       for (const std::string& name : run.ExpectedEntries(command)) expected.push_back({run.dir.Path(), name, old, saved});
       EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original-"), "");
-      std::printf("[ power cut] %s, %s: cut at each of %zu calls\n", command.name, route.c_str(),
-                  recorder.Prefixes() - 1);
+      std::printf("[ power cut] %s, %s: cut after each of its %zu calls that change what is on disk\n",
+                  command.name, route.c_str(), recorder.Prefixes() - 1);
     }
   }
 }
@@ -258,7 +258,8 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
     }
     EXPECT_EQ(recorder.Check(expected, ".c.pud.original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
-    std::printf("[ power cut] three maps saved together: cut at each of %zu calls\n", recorder.Prefixes() - 1);
+    std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
+                recorder.Prefixes() - 1);
   }
   const std::vector<Fault> faults = injector.AllFaults();
   for (const Fault& fault : faults) {

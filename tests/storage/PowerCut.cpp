@@ -81,7 +81,7 @@ void PowerCutRecorder::Snapshot(Step& step) {
 }
 
 void PowerCutRecorder::Observe(Call call, int fd, long result, int flags) {
-  if (result < 0) return;  // a failed call changed nothing
+  if (result < 0 || OnlyLooks(call)) return;  // it changed nothing
   Step step = steps_.back();
   step.call = std::string(Name(call)) + " #" + std::to_string(injector_.Count(call));
   struct stat st {};

@@ -35,7 +35,8 @@ class PowerCutRecorder {
   PowerCutRecorder(const PowerCutRecorder&) = delete;
   PowerCutRecorder& operator=(const PowerCutRecorder&) = delete;
 
-  // The prefixes recorded, the untouched start included.
+  // The prefixes recorded: the untouched start and one after each call that
+  // changed something (a call that only looks adds none).
   std::size_t Prefixes() const { return steps_.size(); }
 
   // After a cut at every prefix, each name holds its old or its new contents, or
