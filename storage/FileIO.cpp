@@ -119,10 +119,6 @@ void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at
   });
 }
 
-void WriteFully(int fd, const std::uint8_t* data, std::size_t count) {
-  InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) { return Sys().write(fd, data + done, piece); });
-}
-
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at) {
   InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) {
     return Sys().pwrite(fd, data + done, piece, static_cast<off_t>(at + done));

@@ -76,7 +76,6 @@ class Descriptor {
 // Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
 void ReadFully(int fd, std::uint8_t* data, std::size_t count);
 void ReadFullyAt(int fd, std::uint8_t* data, std::size_t count, std::uint64_t at);
-void WriteFully(int fd, const std::uint8_t* data, std::size_t count);
 void WriteFullyAt(int fd, const std::uint8_t* data, std::size_t count, std::uint64_t at);
 // The same, from a place in one file to a place in another, in the kernel where it can.
 void CopyFully(int from, std::uint64_t at, int to, std::uint64_t toAt, std::uint64_t count);
