@@ -181,7 +181,7 @@ int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWo
     done.clear();
   };
   for (const std::string& file : files) {
-    if (batch.Full()) report();
+    if (batch.Full() || batch.Holds(file)) report();
     std::vector<std::string> details;
     const std::size_t waiting = batch.Size();
     try {

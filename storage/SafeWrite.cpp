@@ -763,6 +763,14 @@ RewriteBatch::~RewriteBatch() {
 std::size_t RewriteBatch::Size() const { return pending_.size(); }
 bool RewriteBatch::Full() const { return pending_.size() >= room_; }
 
+bool RewriteBatch::Holds(const std::string& path) const {
+  struct stat st {};
+  if (Sys().fstatat(AT_FDCWD, path.c_str(), &st, 0) != 0) return false;
+  return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+    return p.target.st.st_dev == st.st_dev && p.target.st.st_ino == st.st_ino;
+  });
+}
+
 std::vector<std::string> RewriteBatch::Commit() {
   std::vector<std::string> failures(pending_.size());
   // One sync of a file system puts every new file in it on disk at once, instead

@@ -93,6 +93,8 @@ class RewriteBatch {
   std::size_t Size() const;
   // Whether one more would hold more descriptors than a process may have open.
   bool Full() const;
+  // Whether the file at `path` waits already: a second save of it must see the first.
+  bool Holds(const std::string& path) const;
   // Saves every file that waits; for each, in the order they came, the message of
   // its failure, or "" when its new contents are in place and on disk.
   std::vector<std::string> Commit();

@@ -128,8 +128,9 @@ TEST_F(Cli, ExportApplyAndRemoveWriteWhatTheWindowCommandsWrite) {
   EXPECT_EQ(Run({"export", targets[2], dir.File("out.vsk")}).status, 0);
   EXPECT_EQ(ReadBytes(dir.File("out.vsk")), Bytes(block.begin(), block.end()));
 
+  // Named twice, a map is saved once, and the second time sees the first.
   storage::RemoveRestrictionsFromPud(twins[0]);
-  EXPECT_EQ(Run({"remove", targets[0]}).out, targets[0] + ": written\n");
+  EXPECT_EQ(Run({"remove", targets[0], targets[0]}).out, targets[0] + ": written\n" + targets[0] + ": no change\n");
   EXPECT_EQ(ReadBytes(targets[0]), ReadBytes(twins[0]));
 }
 
