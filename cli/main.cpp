@@ -4,6 +4,7 @@
 // 1 when they differ, 2 when a file cannot be read (or for wrong usage).
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
@@ -14,7 +15,9 @@ using namespace vossik;
 
 namespace {
 
-constexpr int kUsageError = 2;
+// Exit statuses. `diff` uses them as diff(1) does: the same sets are done, sets
+// that differ count as failed, and a file it cannot read as wrong usage.
+enum Exit : int { kDone = 0, kFailed = 1, kWrongUsage = 2 };
 
 storage::WritePolicy PolicyFor(bool dryRun) {
   return dryRun ? storage::WritePolicy::DryRun : storage::WritePolicy::WhenChanged;
@@ -62,26 +65,26 @@ void ApplyEdit(const Edit& edit, std::optional<int> section, RestrictionSet& set
 }
 
 // Checks what the parser cannot: the section, the names, and one action at a time.
-int CheckEdit(const Edit& edit, std::optional<int>& section) {
+Exit CheckEdit(const Edit& edit, std::optional<int>& section) {
   if (!edit.section.empty()) {
     section = cli::SectionNamed(edit.section);
     if (!section) {
       std::cerr << "--section: no section \"" << edit.section << "\"; give a tab caption or a number from 1 to 6:";
       for (const SectionInfo& info : Sections) std::cerr << " \"" << info.caption << "\"";
       std::cerr << '\n';
-      return kUsageError;
+      return kWrongUsage;
     }
   }
   const int actions = (!edit.allow.empty() || !edit.deny.empty()) + edit.reset + edit.clear + edit.set +
                       (edit.copyPlayer > 0);
   if (actions != 1) {
     std::cerr << "edit: give one of --allow/--deny (with --player), --reset, --clear, --set or --copy-player\n";
-    return kUsageError;
+    return kWrongUsage;
   }
   if (!edit.allow.empty() || !edit.deny.empty()) {
     if (!section || edit.player == 0) {
       std::cerr << "edit: --allow and --deny need --section and --player\n";
-      return kUsageError;
+      return kWrongUsage;
     }
     for (const auto* names : {&edit.allow, &edit.deny}) {
       for (const std::string& name : *names) {
@@ -90,14 +93,147 @@ int CheckEdit(const Edit& edit, std::optional<int>& section) {
                   << "; nearest:";
         for (const std::string& near : cli::NearestNames(*section, name)) std::cerr << " \"" << near << "\"";
         std::cerr << '\n';
-        return kUsageError;
+        return kWrongUsage;
       }
     }
   } else if (edit.player != 0) {
     std::cerr << "edit: --player goes with --allow or --deny\n";
-    return kUsageError;
+    return kWrongUsage;
   }
-  return 0;
+  return kDone;
+}
+
+// Each subcommand is set up by a function of its own, which owns its options; the
+// command's callback leaves its exit status in `status`.
+
+void AddShow(CLI::App& app, int& status) {
+  struct Options {
+    std::string file;
+    bool json = false;
+  };
+  const auto o = std::make_shared<Options>();
+  auto* show = app.add_subcommand("show", "Prints the restriction set of a .vsk, .pud or .sav as the summary window shows it");
+  show->add_option("FILE", o->file, "the file to read")->required();
+  show->add_flag("--json", o->json, "every section with the words of all sixteen slots and the names each player may use");
+  show->callback([o, &status] {
+    const auto set = ReadInput(o->file);
+    if (!set) return void(status = kFailed);
+    if (o->json) {
+      std::cout << cli::ToJson(*set) << '\n';
+      return;
+    }
+    for (const std::string& row : SummaryText(*set)) std::cout << row << '\n';
+  });
+}
+
+void AddExport(CLI::App& app, int& status) {
+  struct Options {
+    std::string file, out;
+  };
+  const auto o = std::make_shared<Options>();
+  auto* exportSet = app.add_subcommand("export", "Writes the restriction set of a .vsk, .pud or .sav as a .vsk file");
+  exportSet->add_option("FILE", o->file, "the file to read")->required();
+  exportSet->add_option("OUT", o->out, "the .vsk file to write")->required();
+  exportSet->callback([o, &status] {
+    const auto set = ReadInput(o->file);
+    if (!set) return void(status = kFailed);
+    status = cli::ForEachFile({o->out}, false, [&](const std::string& path, std::vector<std::string>&,
+                                                   storage::RewriteBatch* batch) {
+      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged, batch);
+    });
+  });
+}
+
+void AddApply(CLI::App& app, int& status) {
+  struct Options {
+    std::string set;
+    std::vector<std::string> files;
+    bool dryRun = false;
+  };
+  const auto o = std::make_shared<Options>();
+  auto* apply = app.add_subcommand("apply", "Writes the restriction set read from SET into each FILE");
+  apply->add_option("SET", o->set, "a .vsk, .pud or .sav to take the set from")->required();
+  apply->add_option("FILE", o->files, "maps, saved games or .vsk files to write it into")->required();
+  apply->add_flag("--dry-run", o->dryRun, "tell what would change and write nothing");
+  apply->callback([o, &status] {
+    const auto set = ReadInput(o->set);
+    if (!set) return void(status = kFailed);
+    status = cli::ForEachFile(o->files, o->dryRun, [&](const std::string& path, std::vector<std::string>& details,
+                                                       storage::RewriteBatch* batch) {
+      if (o->dryRun) details = cli::Differences(cli::ReadSet(path), *set);
+      return cli::WriteSet(path, *set, PolicyFor(o->dryRun), batch);
+    });
+  });
+}
+
+void AddRemove(CLI::App& app, int& status) {
+  struct Options {
+    std::vector<std::string> maps;
+    bool dryRun = false;
+  };
+  const auto o = std::make_shared<Options>();
+  auto* remove = app.add_subcommand("remove", "Takes the restrictions out of each map");
+  remove->add_option("MAP", o->maps, "the maps")->required();
+  remove->add_flag("--dry-run", o->dryRun, "tell which maps would change and write nothing");
+  remove->callback([o, &status] {
+    status = cli::ForEachFile(o->maps, o->dryRun, [&](const std::string& path, std::vector<std::string>&,
+                                                      storage::RewriteBatch* batch) {
+      return storage::RemoveRestrictionsFromPud(path, PolicyFor(o->dryRun), batch);
+    });
+  });
+}
+
+void AddEdit(CLI::App& app, int& status) {
+  const auto edit = std::make_shared<Edit>();
+  auto* command = app.add_subcommand(
+      "edit", "Edits the set in FILE as the main window's check boxes and buttons do, and writes it back");
+  command->add_option("FILE", edit->file, "a .vsk, .pud or .sav")->required();
+  command->add_option("--section", edit->section, "a tab caption such as \"Allowed Spells\", or its number 1 to 6; "
+                                                  "without it, --reset, --clear, --set and --copy-player act on all six");
+  command->add_option("--player", edit->player, "the player slot, 1 to 16, for --allow and --deny")
+      ->check(CLI::Range(1, kSlotCount));
+  command->add_option("--allow", edit->allow, "names to allow the player, as the check boxes name them");
+  command->add_option("--deny", edit->deny, "names to take from the player");
+  command->add_flag("--reset", edit->reset, "the defaults for all sixteen slots");
+  command->add_flag("--clear", edit->clear, "nothing allowed for all sixteen slots");
+  command->add_flag("--set", edit->set, "everything allowed for all sixteen slots");
+  command->add_option("--copy-player", edit->copyPlayer, "copies this player's settings, 1 to 16, to every slot")
+      ->check(CLI::Range(1, kSlotCount));
+  command->add_flag("--dry-run", edit->dryRun, "tell what would change and write nothing");
+  command->callback([edit, &status] {
+    std::optional<int> section;
+    if ((status = CheckEdit(*edit, section)) != kDone) return;
+    status = cli::ForEachFile({edit->file}, edit->dryRun, [&](const std::string& path, std::vector<std::string>& details,
+                                                             storage::RewriteBatch* batch) {
+      // Read and written under one lock, so that edits of one file run at once all
+      // land, each on what the one before it wrote.
+      std::optional<storage::SaveLock> lock;
+      if (!edit->dryRun) lock.emplace(path);
+      const RestrictionSet before = cli::ReadSet(path);
+      RestrictionSet after = before;
+      ApplyEdit(*edit, section, after);
+      if (edit->dryRun) details = cli::Differences(before, after);
+      return cli::WriteSet(path, after, PolicyFor(edit->dryRun), batch);
+    });
+  });
+}
+
+void AddDiff(CLI::App& app, int& status) {
+  struct Options {
+    std::string a, b;
+  };
+  const auto o = std::make_shared<Options>();
+  auto* diff = app.add_subcommand("diff", "Lists, per section and player, the names allowed in one set and not the other");
+  diff->add_option("A", o->a, "a .vsk, .pud or .sav")->required();
+  diff->add_option("B", o->b, "another")->required();
+  diff->callback([o, &status] {
+    const auto a = ReadInput(o->a);
+    const auto b = ReadInput(o->b);
+    if (!a || !b) return void(status = kWrongUsage);
+    const std::vector<std::string> lines = cli::Differences(*a, *b);
+    for (const std::string& line : lines) std::cout << line << '\n';
+    status = lines.empty() ? kDone : kFailed;
+  });
 }
 
 }  // namespace
@@ -108,115 +244,15 @@ int main(int argc, char** argv) {
                "vossik-cli"};
   app.set_version_flag("--version", std::string("vossik-cli ") + VOSSIK_VERSION);
   app.require_subcommand(1);
-  int status = 0;
-
-  std::string file;
-  bool json = false;
-  auto* show = app.add_subcommand("show", "Prints the restriction set of a .vsk, .pud or .sav as the summary window shows it");
-  show->add_option("FILE", file, "the file to read")->required();
-  show->add_flag("--json", json, "every section with the words of all sixteen slots and the names each player may use");
-  show->callback([&] {
-    const auto set = ReadInput(file);
-    if (!set) return void(status = 1);
-    if (json) {
-      std::cout << cli::ToJson(*set) << '\n';
-      return;
-    }
-    for (const std::string& row : SummaryText(*set)) std::cout << row << '\n';
-  });
-
-  std::string out;
-  auto* exportSet = app.add_subcommand("export", "Writes the restriction set of a .vsk, .pud or .sav as a .vsk file");
-  exportSet->add_option("FILE", file, "the file to read")->required();
-  exportSet->add_option("OUT", out, "the .vsk file to write")->required();
-  exportSet->callback([&] {
-    const auto set = ReadInput(file);
-    if (!set) return void(status = 1);
-    status = cli::ForEachFile({out}, false, [&](const std::string& path, std::vector<std::string>&,
-                                                storage::RewriteBatch* batch) {
-      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged, batch);
-    });
-  });
-
-  std::vector<std::string> files;
-  bool dryRun = false;
-  auto* apply = app.add_subcommand("apply", "Writes the restriction set read from SET into each FILE");
-  apply->add_option("SET", file, "a .vsk, .pud or .sav to take the set from")->required();
-  apply->add_option("FILE", files, "maps, saved games or .vsk files to write it into")->required();
-  apply->add_flag("--dry-run", dryRun, "tell what would change and write nothing");
-  apply->callback([&] {
-    const auto set = ReadInput(file);
-    if (!set) return void(status = 1);
-    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>& details,
-                                                 storage::RewriteBatch* batch) {
-      if (dryRun) details = cli::Differences(cli::ReadSet(path), *set);
-      return cli::WriteSet(path, *set, PolicyFor(dryRun), batch);
-    });
-  });
-
-  auto* remove = app.add_subcommand("remove", "Takes the restrictions out of each map");
-  remove->add_option("MAP", files, "the maps")->required();
-  remove->add_flag("--dry-run", dryRun, "tell which maps would change and write nothing");
-  remove->callback([&] {
-    status = cli::ForEachFile(files, dryRun, [&](const std::string& path, std::vector<std::string>&,
-                                                 storage::RewriteBatch* batch) {
-      return storage::RemoveRestrictionsFromPud(path, PolicyFor(dryRun), batch);
-    });
-  });
-
-  Edit edit;
-  auto* editCommand = app.add_subcommand(
-      "edit", "Edits the set in FILE as the main window's check boxes and buttons do, and writes it back");
-  editCommand->add_option("FILE", edit.file, "a .vsk, .pud or .sav")->required();
-  editCommand->add_option("--section", edit.section, "a tab caption such as \"Allowed Spells\", or its number 1 to 6; "
-                                                     "without it, --reset, --clear, --set and --copy-player act on all six");
-  editCommand->add_option("--player", edit.player, "the player slot, 1 to 16, for --allow and --deny")
-      ->check(CLI::Range(1, kSlotCount));
-  editCommand->add_option("--allow", edit.allow, "names to allow the player, as the check boxes name them");
-  editCommand->add_option("--deny", edit.deny, "names to take from the player");
-  editCommand->add_flag("--reset", edit.reset, "the defaults for all sixteen slots");
-  editCommand->add_flag("--clear", edit.clear, "nothing allowed for all sixteen slots");
-  editCommand->add_flag("--set", edit.set, "everything allowed for all sixteen slots");
-  editCommand->add_option("--copy-player", edit.copyPlayer, "copies this player's settings, 1 to 16, to every slot")
-      ->check(CLI::Range(1, kSlotCount));
-  editCommand->add_flag("--dry-run", edit.dryRun, "tell what would change and write nothing");
-  editCommand->callback([&] {
-    std::optional<int> section;
-    if ((status = CheckEdit(edit, section)) != 0) return;
-    status = cli::ForEachFile({edit.file}, edit.dryRun, [&](const std::string& path, std::vector<std::string>& details,
-                                                           storage::RewriteBatch* batch) {
-      // Read and written under one lock, so that edits of one file run at once all
-      // land, each on what the one before it wrote.
-      std::optional<storage::SaveLock> lock;
-      if (!edit.dryRun) lock.emplace(path);
-      const RestrictionSet before = cli::ReadSet(path);
-      RestrictionSet after = before;
-      ApplyEdit(edit, section, after);
-      if (edit.dryRun) details = cli::Differences(before, after);
-      return cli::WriteSet(path, after, PolicyFor(edit.dryRun), batch);
-    });
-  });
-
-  std::string other;
-  auto* diff = app.add_subcommand("diff", "Lists, per section and player, the names allowed in one set and not the other");
-  diff->add_option("A", file, "a .vsk, .pud or .sav")->required();
-  diff->add_option("B", other, "another")->required();
-  diff->callback([&] {
-    const auto a = ReadInput(file);
-    const auto b = ReadInput(other);
-    if (!a || !b) return void(status = kUsageError);
-    const std::vector<std::string> lines = cli::Differences(*a, *b);
-    for (const std::string& line : lines) std::cout << line << '\n';
-    status = lines.empty() ? 0 : 1;
-  });
-
+  int status = kDone;
+  for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff}) add(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
-    return kUsageError;
+    return kWrongUsage;
   }
   return status;
 }
