@@ -439,44 +439,43 @@ bool CarryOver(const Target& t, int to) {
          (got.st_mode & 07777) == (t.st.st_mode & 07777);
 }
 
-constexpr int kCannotKeepEverything = -1;
-
-// Puts the contents into the hidden file and gives a replacement what the target
-// has besides its bytes; false when it cannot have all of that.
-bool WriteHidden(const Target& t, Hidden& temp, const Contents& contents) {
+// Puts the contents into the hidden file, gives a replacement what the target has
+// besides its bytes, puts it on disk unless told not to (a batch syncs the whole
+// file system at once) and closes it. Its stamp, or nothing, with the hidden file
+// removed, when it cannot have all the target has; any failure throws, also with
+// it removed.
+std::optional<FileStamp> WriteHidden(const Target& t, Hidden& temp, const Contents& contents, bool sync) {
+  RemoveUnlessKept remover(t.folder.Get(), temp.name);
   WriteContents(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size), contents, temp.fd.Get(), 0, contents.Size());
   // After the last write: a write by an ordinary user clears the set-id bits.
-  return !t.file.IsOpen() || CarryOver(t, temp.fd.Get());
+  if (t.file.IsOpen() && !CarryOver(t, temp.fd.Get())) return std::nullopt;
+  if (sync && Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
+  const FileStamp stamp = StampOf(temp.fd.Get());
+  temp.fd.CloseChecked();
+  remover.Keep();
+  return stamp;
 }
 
 bool RenameRefused(int err) { return err == EPERM || err == EACCES || err == EBUSY || err == EXDEV; }
 
-// Writes the hidden file, puts it on disk, renames it over the target's name and
-// makes the rename durable. Returns 0 with the new file's stamp in `stamp`; or,
-// with the hidden file removed, the rename's error number, or kCannotKeepEverything;
-// any other failure throws, also with it removed.
-int WriteAndRename(const Target& t, Hidden& temp, const Contents& contents, const FileStamp* expected,
-                   FileStamp& stamp) {
-  RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  if (!WriteHidden(t, temp, contents)) return kCannotKeepEverything;
-  if (Sys().fsync(temp.fd.Get()) != 0) ThrowPlatformError(errno);
-  stamp = StampOf(temp.fd.Get());
-  temp.fd.CloseChecked();
+// Renames the hidden file over the target's name once the target is checked to be
+// as it was read; 0, or the rename's error number. Until the folder is synced, a
+// power cut can take the rename back: the caller syncs it before it says the save
+// is done.
+int RenameOver(const Target& t, const std::string& temp, const FileStamp* expected) {
   if (expected) CheckUnchanged(t, *expected);
-  if (Sys().renameat(t.folder.Get(), temp.name.c_str(), t.folder.Get(), t.name.c_str()) != 0) return errno;
-  remover.Keep();
-  // Until the folder is on disk, a power cut can take the rename back: the save is
-  // only done once it is.
-  SyncFolder(t.folder.Get());
-  return 0;
+  return Sys().renameat(t.folder.Get(), temp.c_str(), t.folder.Get(), t.name.c_str()) == 0 ? 0 : errno;
 }
 
 FileStamp CreateByRename(const Target& t, const Contents& contents) {
   // Created with the usual mode, so that the umask and the folder's default ACL apply.
   Hidden temp = CreateHidden(t.folder.Get(), t.name, "new", 0666);
   if (!temp.fd.IsOpen()) ThrowPlatformError(temp.err);
-  FileStamp stamp;
-  if (const int err = WriteAndRename(t, temp, contents, nullptr, stamp)) ThrowPlatformError(err);
+  const FileStamp stamp = *WriteHidden(t, temp, contents, true);  // nothing to keep but the bytes
+  RemoveUnlessKept remover(t.folder.Get(), temp.name);
+  if (const int err = RenameOver(t, temp.name, nullptr)) ThrowPlatformError(err);
+  remover.Keep();
+  SyncFolder(t.folder.Get());
   return stamp;
 }
 
@@ -489,31 +488,19 @@ std::optional<Hidden> ReplacementBeside(const Target& t) {
   ThrowPlatformError(temp.err);
 }
 
-// For a batch: the new contents written beside the target, not yet synced; the
-// hidden file's name and stamp, or nothing, with nothing changed, when the rename
-// could not keep everything.
-std::optional<std::pair<std::string, FileStamp>> WriteBeside(const Target& t, const Contents& contents) {
-  std::optional<Hidden> beside = ReplacementBeside(t);
-  if (!beside) return std::nullopt;
-  Hidden& temp = *beside;
-  RemoveUnlessKept remover(t.folder.Get(), temp.name);
-  if (!WriteHidden(t, temp, contents)) return std::nullopt;
-  const FileStamp stamp = StampOf(temp.fd.Get());
-  temp.fd.CloseChecked();
-  remover.Keep();
-  return std::make_pair(temp.name, stamp);
-}
-
 // Nothing, with nothing changed, when the rename could not keep everything.
-std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& contents,
-                                                  const FileStamp& expected) {
+std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& contents, const FileStamp& expected) {
   std::optional<Hidden> temp = ReplacementBeside(t);
   if (!temp) return std::nullopt;
-  FileStamp stamp;
-  const int err = WriteAndRename(t, *temp, contents, &expected, stamp);
+  const std::optional<FileStamp> stamp = WriteHidden(t, *temp, contents, true);
+  if (!stamp) return std::nullopt;
+  RemoveUnlessKept remover(t.folder.Get(), temp->name);
+  const int err = RenameOver(t, temp->name, &expected);
   // A sticky folder, a mount point or another file system: write in place instead.
-  if (err == kCannotKeepEverything || RenameRefused(err)) return std::nullopt;
+  if (RenameRefused(err)) return std::nullopt;
   if (err != 0) ThrowPlatformError(err);
+  remover.Keep();
+  SyncFolder(t.folder.Get());
   return stamp;
 }
 
@@ -739,9 +726,12 @@ FileStamp RewriteFile(const std::string& path, const Contents& contents, const s
   // Where the rename cannot keep everything the file has, or the folder refuses it,
   // the file is overwritten in place instead.
   if (route == Route::ReplaceByRename && batch) {
-    if (auto beside = WriteBeside(target, contents)) {
-      batch->pending_.push_back({std::move(target), beside->first, expected});
-      return beside->second;
+    // Written beside and left for the batch to sync and rename.
+    if (std::optional<Hidden> temp = ReplacementBeside(target)) {
+      if (const auto stamp = WriteHidden(target, *temp, contents, false)) {
+        batch->pending_.push_back({std::move(target), temp->name, expected});
+        return *stamp;
+      }
     }
   } else if (route == Route::ReplaceByRename) {
     if (const auto stamp = ReplaceByRename(target, contents, expected)) return *stamp;
@@ -792,15 +782,15 @@ std::vector<std::string> RewriteBatch::Commit() {
     RemoveUnlessKept remover(t.folder.Get(), p.temp);
     if (!failures[i].empty()) continue;
     try {
-      CheckUnchanged(t, p.expected);
-      if (Sys().renameat(t.folder.Get(), p.temp.c_str(), t.folder.Get(), t.name.c_str()) == 0) {
+      const int err = RenameOver(t, p.temp, &p.expected);
+      if (err == 0) {
         remover.Keep();
         const bool seen = std::any_of(renamedIn.begin(), renamedIn.end(),
                                       [&](const Target* r) { return r->folderPath == t.folderPath; });
         if (!seen) renamedIn.push_back(&t);
         continue;
       }
-      if (!RenameRefused(errno)) ThrowPlatformError(errno);
+      if (!RenameRefused(err)) ThrowPlatformError(err);
       // A folder that will not let it be renamed over: written in place, from the new file.
       Descriptor fresh(Sys().openat(t.folder.Get(), p.temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0));
       if (!fresh.IsOpen()) ThrowPlatformError(errno);
