@@ -169,9 +169,9 @@ bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t*
   PieceBuffer whole;
   if (inMemory) {
     whole.Reserve(static_cast<std::size_t>(size));
-    ReadFullyAt(file.Fd(), whole.Data(), static_cast<std::size_t>(size), 0);
+    ReadFullyAt(file.Native(), whole.Data(), static_cast<std::size_t>(size), 0);
   }
-  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size)) : PieceReader(file.Fd(), size);
+  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size)) : PieceReader(file.Native(), size);
   std::optional<Contents> contents = PlanMapRewrite(map, newSection);
   if (!contents) throw StorageError("Invalid PUD file.");
   if (inMemory) contents = contents->Borrowing(whole.Data());

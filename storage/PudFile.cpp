@@ -48,7 +48,7 @@ LoadWalkResult LoadRestrictionSection(PieceReader& map, Block& block) {
 }
 
 LoadWalkResult LoadRestrictionSection(File& file, Block& block) {
-  PieceReader map(file.Fd(), file.Size());
+  PieceReader map(file.Native(), file.Size());
   return LoadRestrictionSection(map, block);
 }
 

@@ -84,7 +84,7 @@ int FaultyClose(int fd) {
 }
 
 bool IsPieceWise(Call call) {
-  return call == Call::Read || call == Call::PRead || call == Call::Write || call == Call::PWrite ||
+  return call == Call::PRead || call == Call::Write || call == Call::PWrite ||
          call == Call::CopyRange;
 }
 
@@ -94,9 +94,9 @@ bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
 
 const char* Name(Call call) {
   static const char* const kNames[kCallKinds] = {
-      "open",      "read",   "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
+      "open",      "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
       "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
-      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "lseek"};
+      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -105,7 +105,6 @@ FaultInjector::FaultInjector() {
   gActive = this;
   storage::SysCalls& sys = storage::Sys();
   sys.openat = FaultyOpenAt;
-  sys.read = Faulty<Call::Read, ::read>::Run;
   sys.pread = Faulty<Call::PRead, ::pread>::Run;
   sys.write = FaultyWrite;
   sys.pwrite = FaultyPWrite;
@@ -129,13 +128,12 @@ FaultInjector::FaultInjector() {
   sys.mkdirat = Faulty<Call::MakeFolder, ::mkdirat>::Run;
   sys.fremovexattr = Faulty<Call::RemoveXattr, ::fremovexattr>::Run;
   sys.fcntl = Faulty<Call::Fcntl, RealFcntl>::Run;
-  sys.lseek = Faulty<Call::Seek, ::lseek>::Run;
 }
 
 bool OnlyLooks(Call call) {
   switch (call) {
-    case Call::Read: case Call::PRead: case Call::ListXattr: case Call::GetXattr: case Call::Lock:
-    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl: case Call::Seek:
+    case Call::PRead: case Call::ListXattr: case Call::GetXattr: case Call::Lock:
+    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl:
       return true;
     default:
       return false;

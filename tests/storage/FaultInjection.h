@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "storage/FileIO.h"
+#include "storage/posix/System.h"
 
 namespace vossik::test {
 
 // The system calls through which a save can fail.
 enum class Call {
-  Open, Read, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
+  Open, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
-  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl, Seek,
+  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl,
 };
-constexpr std::size_t kCallKinds = 26;
+constexpr std::size_t kCallKinds = 24;
 // Whether a call only looks, changing nothing on disk.
 bool OnlyLooks(Call call);
 const char* Name(Call call);

@@ -1,4 +1,5 @@
 #include "storage/FileIO.h"
+#include "storage/posix/System.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,160 @@
+#include "storage/FileIO.h"
+
+#include "storage/posix/System.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace vossik::storage {
+
+namespace {
+
+int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
+int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+const SysCalls kRealSysCalls = {RealOpenAt, ::pread,     ::write,     ::pwrite,      ::fsync,
+                                ::close,    ::renameat,   ::copy_file_range,         ::fallocate, ::ftruncate,
+                                ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
+                                ::unlinkat, ::flock,      ::syncfs,     ::fstat,     ::fstatat,
+                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl};
+SysCalls gSys = kRealSysCalls;
+
+// Moves `count` bytes in pieces through `transfer`, which moves one piece at an
+// offset into the run; `shortMessage` names a piece that moved fewer bytes.
+template <typename Transfer>
+void InPieces(std::size_t count, const char* shortMessage, Transfer transfer) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t piece = count - done < kPieceSize ? count - done : kPieceSize;
+    ssize_t moved;
+    do {
+      moved = transfer(done, piece);
+    } while (moved < 0 && errno == EINTR);
+    if (moved < 0) ThrowPlatformError(errno);
+    if (static_cast<std::size_t>(moved) != piece) throw StorageError(shortMessage);
+    done += piece;
+  }
+}
+
+constexpr const char* kShortRead = "Read beyond end of file";
+constexpr const char* kShortWrite = "Disk full";
+
+}  // namespace
+
+SysCalls& Sys() { return gSys; }
+void ResetSysCalls() { gSys = kRealSysCalls; }
+
+std::string PlatformMessage(int err) {
+  switch (err) {
+    case ENOENT:
+      return "File not found";
+    case ENAMETOOLONG:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "File access denied";
+    case ENOSPC:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(err);
+  }
+}
+
+void ThrowPlatformError(int err) { throw StorageError(PlatformMessage(err)); }
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Sys().close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) Sys().close(fd_);
+}
+
+int Descriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void Descriptor::CloseChecked() {
+  if (Sys().close(Release()) != 0) ThrowPlatformError(errno);
+}
+
+void ReadFullyAt(NativeFile file, std::uint8_t* data, std::size_t count, std::uint64_t at) {
+  InPieces(count, kShortRead, [&](std::size_t done, std::size_t piece) {
+    return Sys().pread(static_cast<int>(file), data + done, piece, static_cast<off_t>(at + done));
+  });
+}
+
+void WriteFullyAt(NativeFile file, const std::uint8_t* data, std::size_t count, std::uint64_t at) {
+  InPieces(count, kShortWrite, [&](std::size_t done, std::size_t piece) {
+    return Sys().pwrite(static_cast<int>(file), data + done, piece, static_cast<off_t>(at + done));
+  });
+}
+
+void CopyFully(NativeFile from, std::uint64_t at, NativeFile to, std::uint64_t toAt, std::uint64_t count) {
+  // The kernel copies within a file system without the bytes passing through here;
+  // where it will not, large buffered pieces do the same.
+  auto where = static_cast<off64_t>(at), whereTo = static_cast<off64_t>(toAt);
+  while (count > 0) {
+    const std::size_t piece = count < kPieceSize ? static_cast<std::size_t>(count) : kPieceSize;
+    const ssize_t moved = Sys().copy_file_range(static_cast<int>(from), &where, static_cast<int>(to), &whereTo, piece, 0);
+    if (moved > 0) {
+      count -= static_cast<std::uint64_t>(moved);
+      continue;
+    }
+    if (moved == 0) throw StorageError("Read beyond end of file");
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      ThrowPlatformError(errno);
+    Bytes buffer(piece);
+    while (count > 0) {
+      const std::size_t n = count < buffer.size() ? static_cast<std::size_t>(count) : buffer.size();
+      ReadFullyAt(from, buffer.data(), n, static_cast<std::uint64_t>(where));
+      WriteFullyAt(to, buffer.data(), n, static_cast<std::uint64_t>(whereTo));
+      where += static_cast<off64_t>(n);
+      whereTo += static_cast<off64_t>(n);
+      count -= n;
+    }
+  }
+}
+
+FileStamp StampFrom(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+File File::OpenExisting(const std::string& path) {
+  // Non-blocking, so that a pipe without a writer cannot hang the program.
+  const int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) ThrowPlatformError(errno);
+  return File(fd);
+}
+
+File::~File() {
+  if (native_ >= 0) Sys().close(static_cast<int>(native_));
+}
+
+void File::Close() { Descriptor(static_cast<int>(std::exchange(native_, -1))).CloseChecked(); }
+
+FileStamp File::Stamp() const {
+  struct stat st {};
+  if (Sys().fstat(static_cast<int>(native_), &st) != 0) ThrowPlatformError(errno);
+  return StampFrom(st);
+}
+
+}  // namespace vossik::storage

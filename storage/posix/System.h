@@ -1,0 +1,72 @@
+#pragma once
+// The POSIX system calls the storage layer makes, behind one seam that tests can
+// make fail, and what the rest of the layer needs of POSIX besides.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "storage/Errors.h"
+
+namespace vossik::storage {
+
+// The message for a platform error number, as shown to the user.
+std::string PlatformMessage(int err);
+[[noreturn]] void ThrowPlatformError(int err);
+
+// Every system call through which reading or writing a file can fail, so that
+// tests can make any of them fail.
+struct SysCalls {
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
+  ssize_t (*pread)(int fd, void* buf, size_t n, off_t at);
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t at);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  ssize_t (*copy_file_range)(int from, off64_t* fromAt, int to, off64_t* toAt, size_t n, unsigned flags);
+  int (*fallocate)(int fd, int mode, off_t at, off_t length);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*fchmod)(int fd, mode_t mode);
+  ssize_t (*flistxattr)(int fd, char* names, size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*unlinkat)(int folder, const char* path, int flags);
+  int (*flock)(int fd, int operation);
+  int (*syncfs)(int fd);
+  int (*fstat)(int fd, struct stat* st);
+  int (*fstatat)(int folder, const char* path, struct stat* st, int flags);
+  ssize_t (*readlinkat)(int folder, const char* path, char* into, size_t size);
+  int (*mkdirat)(int folder, const char* path, mode_t mode);
+  int (*fremovexattr)(int fd, const char* name);
+  int (*fcntl)(int fd, int command, int argument);  // the commands that take a number
+};
+SysCalls& Sys();
+void ResetSysCalls();
+
+// Owns one descriptor and closes it, unchecked, unless it was released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release();
+  // Closes it and reports a failed close: a write may only show its failure there.
+  void CloseChecked();
+
+ private:
+  int fd_;
+};
+
+// The stamp of a file as the system describes it.
+FileStamp StampFrom(const struct stat& st);
+
+}  // namespace vossik::storage
