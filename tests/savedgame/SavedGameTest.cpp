@@ -1,7 +1,6 @@
 #include "savedgame/SavedGame.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "storage/TestFiles.h"
 
@@ -49,7 +48,7 @@ TEST(SavedGameImage, LoadThenSaveWritesTheSameBytes) {
 TEST(SavedGameImage, ReadOnlyGameCannotBeLoaded) {
   TempDir dir;
   WriteBytes(dir.File("ro.sav"), storage::Bytes(SavedGameSize, 0));
-  ::chmod(dir.File("ro.sav").c_str(), 0444);
+  test::MakeReadOnly(dir.File("ro.sav"));
   const int code = test::RunUnprivileged([&] {
     SavedGameImage image;
     return LoadError(image, dir.File("ro.sav")) == "File access denied" ? 0 : 1;

@@ -1,10 +1,10 @@
 #include "storage/Commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -157,7 +157,13 @@ TEST_F(StorageCommands, FailedSaveKeepsTheMark) {
 
 TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
   const std::string folder = dir.File("folder.pud");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  // What each system says when a folder is opened as a file.
+#ifdef _WIN32
+  const std::string isFolder = "File access denied";
+#else
+  const std::string isFolder = "I/O error 21";
+#endif
   const std::string longName = dir.File(std::string(300, 'n') + ".vsk");
   const Bytes map = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)});
   WriteBytes(dir.File("map.pud"), map);
@@ -167,9 +173,9 @@ TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
     std::string message;
   };
   const Case cases[] = {
-      {[&] { LoadFromPud(host, dialogs, set); }, folder, "I/O error 21"},
-      {[&] { SaveToPud(host, dialogs, set); }, folder, "I/O error 21"},
-      {[&] { SaveVskFile(host, dialogs, set); }, folder, "I/O error 21"},
+      {[&] { LoadFromPud(host, dialogs, set); }, folder, isFolder},
+      {[&] { SaveToPud(host, dialogs, set); }, folder, isFolder},
+      {[&] { SaveVskFile(host, dialogs, set); }, folder, isFolder},
       {[&] { OpenVskFile(host, dialogs, set); }, dir.File("removed-after-the-dialog.vsk"), "File not found"},
       {[&] { SaveToSavedGame(host, dialogs, set); }, dir.File("gone.sav"), "File not found"},
       {[&] { SaveVskFile(host, dialogs, set); }, longName, "Invalid filename"},
@@ -295,8 +301,8 @@ TEST_F(StorageCommands, ReadOnlyFilesAreRefusedByEveryCommand) {
   const std::string map = dir.File("ro.pud");
   WriteBytes(sav, test::Pattern(500, 1));
   WriteBytes(map, Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)}));
-  ::chmod(sav.c_str(), 0444);
-  ::chmod(map.c_str(), 0444);
+  test::MakeReadOnly(sav);
+  test::MakeReadOnly(map);
   const int code = test::RunUnprivileged([&] {
     host.answers = {sav, sav, map, map, map};
     LoadFromSavedGame(host, dialogs, set);

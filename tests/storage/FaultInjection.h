@@ -6,18 +6,28 @@
 #include <utility>
 #include <vector>
 
-#include "storage/FileIO.h"
-#include "storage/posix/System.h"
+#include <cstdint>
+
+#include "storage/Errors.h"
 
 namespace vossik::test {
 
-// The system calls through which a save can fail.
+// The system calls through which a save can fail, on each system; each system's
+// injector wraps its own.
+#ifdef _WIN32
+enum class Call {
+  Open, Read, Write, Flush, Close, Replace, Move, Unlink, Information, SetInformation,
+  FileType, Lock, FinalPath, FullPath, MakeFolder,
+};
+constexpr std::size_t kCallKinds = 15;
+#else
 enum class Call {
   Open, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
   Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl,
 };
 constexpr std::size_t kCallKinds = 24;
+#endif
 // Whether a call only looks, changing nothing on disk.
 bool OnlyLooks(Call call);
 const char* Name(Call call);
@@ -25,7 +35,7 @@ const char* Name(Call call);
 struct Fault {
   Call call;
   int nth;               // 1 for the first call of that kind
-  int err;               // the errno it fails with
+  int err;               // the error number it fails with: errno, or a Win32 code
   bool partial = false;  // a write that moves only half of its piece
   bool from_then_on = false;  // every later call of that kind fails too
 };
@@ -59,15 +69,16 @@ class FaultInjector {
   using Observer = std::function<void(Call call, int fd, long result, int flags)>;
   void Observe(Observer observer) { observer_ = std::move(observer); }
 
-  // Where positioned writes went since the counts were reset: offset and length.
-  const std::vector<std::pair<off_t, std::size_t>>& PositionedWrites() const { return pwrites_; }
+  // Where positioned writes into the user's files went since the counts were reset:
+  // offset and length. Writes into Vossik's own hidden files (".NAME.new-...") are left out.
+  const std::vector<std::pair<std::uint64_t, std::size_t>>& PositionedWrites() const { return pwrites_; }
 
   // Called by the wrappers: counts the call and tells whether it must fail.
   const Fault* Hit(Call call);
   void Done(Call call, int fd, long result, int flags = 0) {
     if (observer_) observer_(call, fd, result, flags);
   }
-  void NotePositionedWrite(off_t at, std::size_t n) { pwrites_.emplace_back(at, n); }
+  void NotePositionedWrite(std::uint64_t at, std::size_t n) { pwrites_.emplace_back(at, n); }
 
  private:
   std::array<int, kCallKinds> counts_{};
@@ -77,8 +88,11 @@ class FaultInjector {
   int beforeNth_ = 0;
   std::function<void()> before_;
   Observer observer_;
-  std::vector<std::pair<off_t, std::size_t>> pwrites_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> pwrites_;
 };
+
+// The injector alive, which each system's wrappers of its calls report to.
+extern FaultInjector* gActive;
 
 // What a save under one injected fault may leave: the file as it was, with one
 // error box that names the failure; or, where the fault only steered the save

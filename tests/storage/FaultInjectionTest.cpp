@@ -2,8 +2,6 @@
 // told why, the file is left exactly as it was, and nothing is left behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -12,8 +10,10 @@
 #include "storage/SafeWrite.h"
 #include "savedgame/SavedGame.h"
 #include "storage/FaultInjection.h"
-#include "storage/PowerCut.h"
 #include "storage/TestFiles.h"
+#ifndef _WIN32
+#include "storage/posix/PowerCut.h"
+#endif
 
 namespace vossik::test {
 namespace {
@@ -85,7 +85,7 @@ struct CommandFiles {
     host.path = dir.File(command.file);
     if (names == Names::Two) {
       second = dir.File(std::string("backup-") + command.file);
-      if (::link(host.path.c_str(), second.c_str()) != 0) throw std::runtime_error("link failed");
+      std::filesystem::create_hard_link(host.path, second);
     }
   }
   std::vector<std::string> ExpectedEntries(const WriteCommand& command) const {
@@ -172,6 +172,8 @@ TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPl
   }
 }
 
+#ifndef _WIN32
+// A power cut needs a model of what the disk holds after each call: Linux's.
 TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFileAndADoneSaveLasts) {
   const RestrictionSet set = EditedSet();
   std::vector<WriteCommand> commands = Commands();
@@ -207,6 +209,8 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
   }
 }
 
+#endif
+
 // Three maps saved together, as vossik-cli saves many, one of them with a second name.
 struct BatchOfMaps {
   TempDir dir;
@@ -220,8 +224,7 @@ struct BatchOfMaps {
       WriteBytes(dir.File(names[i]), originals.back());
     }
     originals.push_back(originals[2]);
-    if (::link(dir.File("c.pud").c_str(), dir.File("c-backup.pud").c_str()) != 0)
-      throw std::runtime_error("link failed");
+    std::filesystem::create_hard_link(dir.File("c.pud"), dir.File("c-backup.pud"));
   }
   // Each map's failure, or "" for a map saved.
   std::vector<std::string> Save(const Block& block) {
@@ -248,18 +251,23 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
   FaultInjector injector;
   {
     BatchOfMaps clean;
+#ifndef _WIN32
     PowerCutRecorder recorder(injector, {clean.dir.Path()});
+#endif
     EXPECT_EQ(clean.Save(block), std::vector<std::string>(3, ""));
-    std::vector<Expected> expected;
     for (std::size_t i = 0; i < clean.names.size(); ++i) {
       saved.push_back(ReadBytes(clean.dir.File(clean.names[i])));
       ASSERT_NE(saved[i], clean.originals[i]);
-      expected.push_back({clean.dir.Path(), clean.names[i], clean.originals[i], saved[i]});
     }
+#ifndef _WIN32
+    std::vector<Expected> expected;
+    for (std::size_t i = 0; i < clean.names.size(); ++i)
+      expected.push_back({clean.dir.Path(), clean.names[i], clean.originals[i], saved[i]});
     EXPECT_EQ(recorder.Check(expected, ".c.pud.original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
     std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
                 recorder.Prefixes() - 1);
+#endif
   }
   const std::vector<Fault> faults = injector.AllFaults();
   for (const Fault& fault : faults) {
@@ -278,10 +286,12 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
         EXPECT_NE(failures[i].find(FaultInjector::MessageFor(fault)), std::string::npos) << failures[i];
       }
     }
+#ifndef _WIN32
     // A file system that could not be synced: no map replaced by a rename is touched.
     if (fault.call == Call::SyncFs) {
       EXPECT_FALSE(failures[0].empty() || failures[1].empty());
     }
+#endif
     if (fault.call != Call::Unlink) {
       EXPECT_EQ(run.dir.Entries(), (std::vector<std::string>{"a.pud", "b.pud", "c-backup.pud", "c.pud"}));
     }

@@ -1,11 +1,14 @@
 #include "storage/FileIO.h"
-#include "storage/posix/System.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include "storage/win32/System.h"
+#else
 #include <cerrno>
+
+#include "storage/posix/System.h"
+#endif
 
 #include "storage/TestFiles.h"
 
@@ -17,6 +20,19 @@ using test::TempDir;
 using test::WriteBytes;
 
 TEST(PlatformMessage, NamesEachKindOfFailure) {
+#ifdef _WIN32
+  // The same words as on Linux for the same cause.
+  EXPECT_EQ(PlatformMessage(ERROR_FILE_NOT_FOUND), "File not found");
+  EXPECT_EQ(PlatformMessage(ERROR_PATH_NOT_FOUND), "File not found");
+  EXPECT_EQ(PlatformMessage(ERROR_INVALID_NAME), "Invalid filename");
+  EXPECT_EQ(PlatformMessage(ERROR_FILENAME_EXCED_RANGE), "Invalid filename");
+  EXPECT_EQ(PlatformMessage(ERROR_TOO_MANY_OPEN_FILES), "Too many open files");
+  EXPECT_EQ(PlatformMessage(ERROR_ACCESS_DENIED), "File access denied");
+  EXPECT_EQ(PlatformMessage(ERROR_SHARING_VIOLATION), "File access denied");
+  EXPECT_EQ(PlatformMessage(ERROR_DISK_FULL), "Disk full");
+  EXPECT_EQ(PlatformMessage(ERROR_HANDLE_EOF), "Read beyond end of file");
+  EXPECT_EQ(PlatformMessage(ERROR_CRC), "I/O error 23");
+#else
   EXPECT_EQ(PlatformMessage(ENOENT), "File not found");
   EXPECT_EQ(PlatformMessage(ENAMETOOLONG), "Invalid filename");
   EXPECT_EQ(PlatformMessage(EMFILE), "Too many open files");
@@ -27,6 +43,7 @@ TEST(PlatformMessage, NamesEachKindOfFailure) {
   EXPECT_EQ(PlatformMessage(ENOSPC), "Disk full");
   EXPECT_EQ(PlatformMessage(EIO), "I/O error 5");
   EXPECT_EQ(PlatformMessage(EISDIR), "I/O error 21");
+#endif
 }
 
 TEST(File, OpenExistingNeedsAFileThatCanBeWritten) {
@@ -35,7 +52,7 @@ TEST(File, OpenExistingNeedsAFileThatCanBeWritten) {
   EXPECT_EQ(test::FailureOf([&] { File::OpenExisting(dir.File(std::string(300, 'a'))); }), "Invalid filename");
   const std::string readOnly = dir.File("read-only.vsk");
   WriteBytes(readOnly, Bytes(384));
-  ::chmod(readOnly.c_str(), 0444);
+  test::MakeReadOnly(readOnly);
   // Root ignores permission bits; the check runs as a user they bind.
   const int code = test::RunUnprivileged([&] {
     return test::FailureOf([&] { File::OpenExisting(readOnly); }) == "File access denied" ? 0 : 1;

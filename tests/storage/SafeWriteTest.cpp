@@ -242,9 +242,9 @@ TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChang
   EXPECT_TRUE(injector.PositionedWrites().empty()) << "the same set again writes nothing";
   block = other;
   check(edited, true, save, *EditWalk(map, other));
-  off_t setAt = 300008 + 8;  // after TYPE and the ALOW header, the UNITs between them
+  std::uint64_t setAt = 300008 + 8;  // after TYPE and the ALOW header, the UNITs between them
   for (unsigned i = 0; i < 40; ++i) setAt += 8 + 100 + i;
-  EXPECT_EQ(injector.PositionedWrites(), (std::vector<std::pair<off_t, std::size_t>>{{setAt + 7, 1}}));
+  EXPECT_EQ(injector.PositionedWrites(), (std::vector<std::pair<std::uint64_t, std::size_t>>{{setAt + 7, 1}}));
 }
 
 TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCache) {

@@ -1,25 +1,31 @@
 #include "storage/TestFiles.h"
 
-#include <dirent.h>
+#ifndef _WIN32
 #include <grp.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace vossik::test {
 
 TempDir::TempDir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/vossik-test-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  ::chmod(pattern.c_str(), 0777);  // reachable for the unprivileged child, too
-  path_ = pattern;
+  namespace fs = std::filesystem;
+  static std::mt19937 random(std::random_device{}());
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no fresh temporary folder");
+    const fs::path candidate = fs::temp_directory_path() / ("vossik-test-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) path_ = candidate.generic_string();
+  }
+  // Reachable for the unprivileged child, too.
+  fs::permissions(path_, fs::perms::all);
 }
 
 TempDir::~TempDir() {
@@ -29,19 +35,26 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::Entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 void WriteBytes(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(Utf8Path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(Utf8Path(path), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + path);
   Bytes data(static_cast<std::size_t>(in.tellg()));
   in.seekg(0);
@@ -83,6 +96,14 @@ Bytes Concat(const std::vector<Bytes>& parts) {
   return all;
 }
 
+void MakeReadOnly(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+#ifdef _WIN32
+int RunUnprivileged(const std::function<int()>& body) { return body(); }
+#else
 int RunUnprivileged(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -116,5 +137,7 @@ std::string RunAs(const Identity& who, const std::function<std::string()>& body)
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return said + " (the child did not end normally)";
   return said;
 }
+
+#endif
 
 }  // namespace vossik::test

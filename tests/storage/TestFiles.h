@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +27,8 @@ class TempDir {
   std::string path_;
 };
 
+// Paths are UTF-8, on every system.
+std::filesystem::path Utf8Path(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& data);
 Bytes ReadBytes(const std::string& path);
 Bytes Pattern(std::size_t size, unsigned seed);
@@ -40,19 +41,27 @@ Bytes Section(const char* name, const Bytes& data);
 Bytes Section(const char* name, std::size_t length, unsigned seed);
 Bytes Concat(const std::vector<Bytes>& parts);
 
-// Runs `body` in a child process as an unprivileged user (when running as root,
-// whom permission bits do not stop) and returns its exit code.
+// Takes away the right to write the file: mode 0444 on Linux, the read-only
+// attribute on Windows.
+void MakeReadOnly(const std::string& path);
+
+// Runs `body` as an unprivileged user, whom the file's mode or attribute stops, and
+// returns its exit code: on Linux in a child process when running as root, whom
+// permission bits do not stop; on Windows, where the tests run as an ordinary
+// user under wine, at once.
 int RunUnprivileged(const std::function<int()>& body);
 
+#ifndef _WIN32
 // Who a child process runs as: numeric ids need no accounts.
 struct Identity {
-  uid_t uid;
-  gid_t gid;
-  std::vector<gid_t> groups;  // supplementary groups
+  unsigned uid;
+  unsigned gid;
+  std::vector<unsigned> groups;  // supplementary groups
 };
 
 // Runs `body` in a child process as `who` and returns what it said: empty when all
 // held, else what went wrong. Needs root to take another identity.
 std::string RunAs(const Identity& who, const std::function<std::string()>& body);
+#endif
 
 }  // namespace vossik::test

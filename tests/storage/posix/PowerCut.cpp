@@ -1,4 +1,4 @@
-#include "storage/PowerCut.h"
+#include "storage/posix/PowerCut.h"
 
 #include <dirent.h>
 #include <fcntl.h>
