@@ -8,12 +8,16 @@
 #   ./dev.sh package      build the Debian package, validate it, install it, start it, remove it
 #   ./dev.sh bench [--small] [FOLDER]
 #                         time the file commands against copying the same file (FOLDER needs ~1 GiB)
+#   ./dev.sh windows-test build the storage layer, vossik-cli.exe and their tests for Windows with
+#                         MinGW-w64, run the tests under wine as an ordinary user, and check that
+#                         vossik-cli.exe does to real maps byte for byte what vossik-cli does
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(g++ make cmake qt6-base-dev libgtest-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core)
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(dpkg-dev file desktop-file-utils appstream lintian libxml2-utils)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
 install_missing() {
   local missing=()
@@ -81,6 +85,72 @@ corpus_cli() {
     cmp -s "$map" "$map.clean" || { echo "corpus: $map is not its own bytes again"; exit 1; }
   done
   echo "corpus: vossik-cli applied, checked and removed a set on ${#maps[@]} maps"
+  rm -rf "$work"
+}
+
+# wine as an ordinary user, as Windows players run Vossik: root's wine lets a program
+# write a read-only file. Its prefix lives in the build folder.
+wine_home=$PWD/build-windows/wine-home
+as_windows_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env HOME="$wine_home" WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all "$@"
+  else
+    env WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all "$@"
+  fi
+}
+
+build_windows() {
+  local toolchain=()
+  [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64.cmake)
+  cmake -S . -B build-windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-windows -j 2
+  mkdir -p "$wine_home"
+  [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$wine_home"
+  # Made once, before anything is compared: a fresh prefix has its own things to say.
+  as_windows_user wineboot --init >/dev/null 2>&1
+  as_windows_user wineserver --wait
+}
+
+# Runs each command given on stdin (one a line, its words split as the shell splits
+# them) with vossik-cli in one copy of the maps and with vossik-cli.exe under wine in
+# another, and fails at the first whose exit status, lines or files differ.
+compare_cli() {
+  local maps=$1 work line side status first
+  work=$(mktemp -d)
+  chmod 755 "$work"  # for the ordinary user wine runs as
+  first=$(ls "$maps"/*.pud | head -n 1)
+  for side in linux windows; do
+    mkdir "$work/$side"
+    cp "$maps"/*.pud "$work/$side/"
+    # Names in other scripts, and with a blank.
+    cp "$first" "$work/$side/Kärte ü.pud"
+    cp "$first" "$work/$side/地图.pud"
+    chmod u+w "$work/$side"/*.pud
+  done
+  [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$work/windows"
+  local cli=$PWD/build/vossik-cli exe=$PWD/build-windows/vossik-cli.exe count=0
+  while IFS= read -r line; do
+    status=0; (cd "$work/linux" && eval "\"\$cli\" $line" >../linux.out 2>../linux.err) || status=$?
+    echo "exit $status" >>"$work/linux.out"
+    status=0; (cd "$work/windows" && eval "as_windows_user wine \"\$exe\" $line" >../windows.out 2>../windows.err) || status=$?
+    echo "exit $status" >>"$work/windows.out"
+    # Windows ends a line of text with CR LF.
+    sed -i 's/\r$//' "$work/windows.out" "$work/windows.err"
+    if ! cmp -s "$work/linux.out" "$work/windows.out" || ! cmp -s "$work/linux.err" "$work/windows.err"; then
+      echo "windows: vossik-cli $line: the Windows program says otherwise:"
+      diff "$work/linux.out" "$work/windows.out" || true
+      diff "$work/linux.err" "$work/windows.err" || true
+      exit 1
+    fi
+    if ! diff -r "$work/linux" "$work/windows" >/dev/null; then
+      echo "windows: vossik-cli $line: the files differ:"
+      diff -rq "$work/linux" "$work/windows" || true
+      exit 1
+    fi
+    count=$((count + 1))
+  done
+  echo "windows: vossik-cli.exe gave the lines, exit statuses and bytes of vossik-cli in $count commands on $(ls "$work/linux"/*.pud | wc -l) maps"
   rm -rf "$work"
 }
 
@@ -159,8 +229,41 @@ case "${1:-}" in
     done
     echo "$deb installs, starts and removes cleanly"
     ;;
+  windows-test)
+    install_missing "${packages[@]}" "${windows_packages[@]}"
+    build
+    build_windows
+    for t in core_tests savedgame_tests storage_tests; do
+      echo "windows: $t"
+      (cd build-windows/tests && as_windows_user wine ./$t.exe --gtest_brief=1) || { echo "windows: $t failed"; exit 1; }
+    done
+    if [ -d ../shared/corpus/maps ]; then
+      compare_cli ../shared/corpus/maps <<'EOF'
+show 4-corners-4p.pud
+show --json 地图.pud
+export "Kärte ü.pud" plain.vsk
+remove *.pud
+edit "Kärte ü.pud" --section "Allowed Units/Buildings" --player 1 --deny Footman
+edit 地图.pud --section "Allowed Spells" --player 2 --deny Blizzard "Death and Decay"
+export "Kärte ü.pud" set.vsk
+apply --dry-run set.vsk *.pud
+apply set.vsk *.pud
+diff set.vsk 地图.pud
+diff set.vsk little-ambush-3p.pud
+apply set.vsk plain.vsk
+show set.vsk
+edit set.vsk --copy-player 1
+remove *.pud
+remove *.pud
+show missing.pud
+export missing.pud other.vsk
+EOF
+    else
+      echo "No ../shared/corpus/maps here: vossik-cli.exe is not compared on real maps."
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test" >&2
     exit 2
     ;;
 esac

@@ -5,10 +5,13 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
 #include "storage/Errors.h"
+#include "storage/Program.h"
 #include "storage/SafeWrite.h"
 
 using namespace vossik;
@@ -246,8 +249,12 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = kDone;
   for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff}) add(app, status);
+  // The names as UTF-8, which every storage call takes, on Windows too.
+  const std::vector<std::string> arguments = storage::ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

@@ -269,7 +269,7 @@ const SetFormat* FormatOfPath(const std::string& path) {
        LoadFromSavedGame},
   };
   const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return nullptr;
+  if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return nullptr;
   std::string extension = path.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const SetFormat& format : kFormats)

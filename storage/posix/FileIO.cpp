@@ -1,4 +1,5 @@
 #include "storage/FileIO.h"
+#include "storage/Program.h"
 
 #include "storage/posix/System.h"
 
@@ -156,5 +157,7 @@ FileStamp File::Stamp() const {
   if (Sys().fstat(static_cast<int>(native_), &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 }  // namespace vossik::storage

@@ -67,11 +67,14 @@ std::vector<WriteCommand> Commands() {
 }
 
 // A file with one name is replaced by a rename; one with a second name (a backup
-// made with hard links) is overwritten in place. Both routes meet every fault.
-enum class Names { One, Two };
+// made with hard links) is overwritten in place; a name that is free gets a new
+// file by a rename. Each route meets every fault.
+enum class Names { None, One, Two };
 
 std::string RouteOf(Names names) {
-  return storage::RouteName(names == Names::One ? storage::Route::ReplaceByRename : storage::Route::OverwriteInPlace);
+  return storage::RouteName(names == Names::None  ? storage::Route::CreateByRename
+                            : names == Names::One ? storage::Route::ReplaceByRename
+                                                  : storage::Route::OverwriteInPlace);
 }
 
 struct CommandFiles {
@@ -81,14 +84,17 @@ struct CommandFiles {
   std::string second;
 
   CommandFiles(const WriteCommand& command, Names names) {
-    WriteBytes(dir.File(command.file), command.original);
     host.path = dir.File(command.file);
+    if (names == Names::None) return;
+    WriteBytes(host.path, command.original);
     if (names == Names::Two) {
       second = dir.File(std::string("backup-") + command.file);
       std::filesystem::create_hard_link(host.path, second);
     }
   }
+  // What the folder holds: the file, unless it was to be created and was not.
   std::vector<std::string> ExpectedEntries(const WriteCommand& command) const {
+    if (!std::filesystem::exists(test::Utf8Path(host.path))) return {};
     std::vector<std::string> names{command.file};
     if (!second.empty()) names.insert(names.begin(), std::string("backup-") + command.file);
     return names;
@@ -97,9 +103,12 @@ struct CommandFiles {
 
 TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
   const RestrictionSet set = EditedSet();
-  for (const Names names : {Names::One, Names::Two}) {
+  for (const Names names : {Names::None, Names::One, Names::Two}) {
     for (const WriteCommand& command : Commands()) {
+      // Only a set is saved under a name that is free: the other commands write into a file.
+      if (names == Names::None && command.file != std::string("set.vsk")) continue;
       const std::string route = RouteOf(names);
+      const Bytes original = names == Names::None ? Bytes{} : command.original;
       SCOPED_TRACE(std::string(command.name) + ", " + route);
       // A clean run tells which calls the command makes and what it writes.
       Bytes expected;
@@ -109,7 +118,7 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
         command.run(clean.host, clean.dialogs, set);
         ASSERT_TRUE(clean.host.errors.empty()) << clean.host.errors[0];
         expected = ReadBytes(clean.host.path);
-        ASSERT_NE(expected, command.original);
+        ASSERT_NE(expected, original);
       }
       const std::vector<Fault> faults = injector.AllFaults();
       int steered = 0;
@@ -121,8 +130,9 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
         command.run(run.host, run.dialogs, set);
         injector.Disarm();
         bool wasSteered = false;
-        const Bytes after = ReadBytes(run.host.path);
-        EXPECT_EQ(CheckFaultOutcome(fault, run.host.errors, after, command.original, expected, &wasSteered), "");
+        // A file that was not created reads as no bytes.
+        const Bytes after = std::filesystem::exists(Utf8Path(run.host.path)) ? ReadBytes(run.host.path) : Bytes{};
+        EXPECT_EQ(CheckFaultOutcome(fault, run.host.errors, after, original, expected, &wasSteered), "");
         // Saved all the same: the failed call only closed a descriptor that was read
         // from, synced a folder, or turned the save to writing in place.
         steered += wasSteered;
