@@ -23,7 +23,7 @@ namespace {
 enum Exit : int { kDone = 0, kFailed = 1, kWrongUsage = 2 };
 
 storage::WritePolicy PolicyFor(bool dryRun) {
-  return dryRun ? storage::WritePolicy::DryRun : storage::WritePolicy::WhenChanged;
+  return dryRun ? storage::WritePolicy::DryRun : storage::WritePolicy::Write;
 }
 
 // Reads the set a command starts from; a failure is reported as for any file.
@@ -142,7 +142,7 @@ void AddExport(CLI::App& app, int& status) {
     if (!set) return void(status = kFailed);
     status = cli::ForEachFile({o->out}, false, [&](const std::string& path, std::vector<std::string>&,
                                                    storage::RewriteBatch* batch) {
-      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::WhenChanged, batch);
+      return storage::WriteVskFile(path, set->ToBlock(), storage::WritePolicy::Write, batch);
     });
   });
 }

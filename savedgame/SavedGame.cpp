@@ -70,7 +70,7 @@ void SavedGameImage::Load(const std::string& path) {
 void SavedGameImage::Save(const std::string& path) {
   // Saved as another file, it is the user's choice to write over whatever that holds.
   const std::optional<storage::FileStamp> readAs = path == path_ ? stamp_ : std::nullopt;
-  stamp_ = storage::RewriteFile(path, bytes_, readAs);
+  stamp_ = storage::RewriteFile(path, bytes_, readAs).stamp;
   path_ = path;
 }
 

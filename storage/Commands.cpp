@@ -81,18 +81,6 @@ StorageDialogs::StorageDialogs()
 const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
 const char* const kKindsItOpens = "a restriction set (.vsk), a map (.pud) or a saved game (.sav)";
 
-namespace {
-
-// Writes the contents as the policy says, if they change the file.
-bool Rewrite(const std::string& path, bool changed, const Contents& contents, const std::optional<FileStamp>& stamp,
-             WritePolicy policy, RewriteBatch* batch) {
-  if (policy == WritePolicy::Always || (policy == WritePolicy::WhenChanged && changed))
-    RewriteFile(path, contents, stamp, batch);
-  return changed;
-}
-
-}  // namespace
-
 Block ReadVskFile(const std::string& path) {
   File file = File::OpenExisting(path);
   if (file.Size() != kBlockSize) throw StorageError("Invalid .VSK file.");
@@ -103,17 +91,8 @@ Block ReadVskFile(const std::string& path) {
 }
 
 bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
-  Bytes before;
-  if (policy != WritePolicy::Always) {
-    // A file that cannot be read as a set is one the save changes.
-    try {
-      const Block old = ReadVskFile(path);
-      before.assign(old.begin(), old.end());
-    } catch (const StorageError&) {
-    }
-  }
   const Bytes bytes(block.begin(), block.end());
-  return Rewrite(path, before != bytes, Contents(bytes), std::nullopt, policy, batch);
+  return RewriteFile(path, Contents(bytes), std::nullopt, policy, batch).changed;
 }
 
 Block ReadSavedGameBlock(const std::string& path) {
@@ -132,17 +111,14 @@ bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolic
   const FileStamp stamp = file.Stamp();
   const std::uint64_t size = stamp.size;
   if (size < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
+  file.Close();
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
-  Block before;
-  file.Seek(kSavedGameBlockOffset);
-  file.Read(before.data(), before.size());
-  file.Close();
   Contents game;
   game.Keep(0, kSavedGameBlockOffset);
   game.Add(block.data(), block.size());
   game.Keep(kSavedGameMinimumSize, size - kSavedGameMinimumSize);
-  return Rewrite(path, before != block, game, stamp, policy, batch);
+  return RewriteFile(path, game, stamp, policy, batch).changed;
 }
 
 std::optional<Block> ReadMapBlock(const std::string& path) {
@@ -175,9 +151,8 @@ bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t*
   std::optional<Contents> contents = PlanMapRewrite(map, newSection);
   if (!contents) throw StorageError("Invalid PUD file.");
   if (inMemory) contents = contents->Borrowing(whole.Data());
-  const bool changed = !SameAsPresent(*contents, map);
   file.Close();
-  return Rewrite(path, changed, *contents, stamp, policy, batch);
+  return RewriteFile(path, *contents, stamp, policy, batch).changed;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/RestrictionSet.h"
+#include "storage/SafeWrite.h"
 
 namespace vossik::storage {
 
@@ -64,26 +65,20 @@ void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
 void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
                        const std::vector<std::string>& arguments);
 
-// Whether a write writes its file: always, as the window's commands do; only when
-// its bytes change; or never, only telling whether they would.
-enum class WritePolicy { Always, WhenChanged, DryRun };
-
-class RewriteBatch;
-
 // Each file operation of the commands, without any dialog or message. The writes
 // return whether the file's bytes change; given a batch, a write that replaces its
 // file is done when the batch is committed.
 Block ReadVskFile(const std::string& path);
-bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
                   RewriteBatch* batch = nullptr);
 Block ReadSavedGameBlock(const std::string& path);
-bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
                          RewriteBatch* batch = nullptr);
 // The map's first restriction section, or nothing when it has none.
 std::optional<Block> ReadMapBlock(const std::string& path);
-bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Always,
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
                               RewriteBatch* batch = nullptr);
-bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Always,
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Write,
                                RewriteBatch* batch = nullptr);
 
 // The three kinds of file a restriction set is read from and written to, told by

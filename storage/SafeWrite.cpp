@@ -117,7 +117,7 @@ std::string AsSentence(std::string text) {
   return text;
 }
 
-std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Contents& contents, PieceReader& present) {
+ByteRange ChangedRange(const Contents& contents, PieceReader& present) {
   const std::uint64_t oldSize = present.Size();
   std::optional<std::uint64_t> first;
   std::uint64_t last = 0;
@@ -152,11 +152,6 @@ std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Contents& contents, P
   if (contents.Size() != oldSize) return {first.value_or(std::min(contents.Size(), oldSize)), contents.Size()};
   if (!first) return {oldSize, oldSize};
   return {*first, last};
-}
-
-bool SameAsPresent(const Contents& contents, PieceReader& present) {
-  const auto [from, to] = ChangedRange(contents, present);
-  return from == to && contents.Size() == present.Size();
 }
 
 Route ChooseRoute(const FoundFile& found) {

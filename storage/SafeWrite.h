@@ -60,18 +60,28 @@ Route ChooseRoute(const FoundFile& found);
 // The route as the benchmark and the tests name it: "replace by rename".
 const char* RouteName(Route route);
 
-// Replaces the contents of the file at `path` with `data`, creating it when the name
-// is free, so that no failure leaves the file other than it was, nor re-owned or
-// stripped of its mode, ACLs or other extended attributes, and so that once it
-// returns the new contents outlast a power cut. Symbolic links are followed, also
-// to a target that does not exist yet, and stay links. `readAs` is the stamp of the
-// file as the caller read it: a file changed since is left alone. Runs of the file
-// need `readAs`: they are only good for the file as it was read. Returns the stamp
-// of the file as it now is, for a later save to check against. Given a batch, a
-// replacement waits for the batch's `Commit`.
-FileStamp RewriteFile(const std::string& path, const Contents& contents,
-                      const std::optional<FileStamp>& readAs = std::nullopt, RewriteBatch* batch = nullptr);
-inline FileStamp RewriteFile(const std::string& path, const Bytes& data,
+// Whether a save writes its file, or only tells whether it would change it.
+enum class WritePolicy { Write, DryRun };
+
+// What a rewrite did.
+struct Rewritten {
+  bool changed = false;  // whether the file's bytes changed (in a dry run: would change)
+  FileStamp stamp;       // the file as it now is, for a later save to check against
+};
+
+// Replaces the contents of the file at `path` with `contents`, creating it when the
+// name is free, so that no failure leaves the file other than it was, nor re-owned
+// or stripped of its mode, ACLs or other extended attributes, and so that once it
+// returns the new contents outlast a power cut. A file that holds the contents
+// already is left alone. Symbolic links are followed, also to a target that does
+// not exist yet, and stay links. `readAs` is the stamp of the file as the caller
+// read it: a file changed since is left alone. Runs of the file need `readAs`: they
+// are only good for the file as it was read. Given a batch, a replacement waits
+// for the batch's `Commit`.
+Rewritten RewriteFile(const std::string& path, const Contents& contents,
+                      const std::optional<FileStamp>& readAs = std::nullopt, WritePolicy policy = WritePolicy::Write,
+                      RewriteBatch* batch = nullptr);
+inline Rewritten RewriteFile(const std::string& path, const Bytes& data,
                              const std::optional<FileStamp>& readAs = std::nullopt) {
   return RewriteFile(path, Contents(data), readAs);
 }
@@ -100,7 +110,8 @@ class RewriteBatch {
   std::vector<std::string> Commit();
 
  private:
-  friend FileStamp RewriteFile(const std::string&, const Contents&, const std::optional<FileStamp>&, RewriteBatch*);
+  friend Rewritten RewriteFile(const std::string&, const Contents&, const std::optional<FileStamp>&, WritePolicy,
+                               RewriteBatch*);
   struct Pending;
   std::vector<Pending> pending_;
   std::size_t room_;
@@ -133,9 +144,8 @@ void SetLockPatience(std::chrono::milliseconds patience);
 // differs to the last, or to the new end when the length changes. A run that stays
 // where it is cannot differ and one that moves is taken to; only the caller's bytes
 // are compared with the file's, so that little of a large file is read.
-std::pair<std::uint64_t, std::uint64_t> ChangedRange(const Contents& contents, PieceReader& present);
-// Whether the contents are the file's own bytes.
-bool SameAsPresent(const Contents& contents, PieceReader& present);
+using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
+ByteRange ChangedRange(const Contents& contents, PieceReader& present);
 
 // What a save says when another program changed its file after it was read.
 extern const char* const kChangedByAnotherProgram;

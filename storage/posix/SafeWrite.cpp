@@ -506,12 +506,12 @@ void Reserve(int fd, std::uint64_t oldSize, std::uint64_t newSize) {
   }
 }
 
-FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const FileStamp& expected) {
+// `changed` is where the contents differ from the file (`ChangedRange`).
+FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const FileStamp& expected,
+                           const ByteRange& changed) {
   const int fd = t.file.Get();
   const auto oldSize = static_cast<std::uint64_t>(t.st.st_size), newSize = contents.Size();
-  PieceReader present(t.file.Get(), oldSize);
-  const auto [from, to] = ChangedRange(contents, present);
-  if (from == to && oldSize == newSize) return expected;  // nothing to write
+  const auto [from, to] = changed;
 
   SafetyCopy copy(t, oldSize);
   CheckUnchanged(t, expected);
@@ -550,20 +550,25 @@ struct RewriteBatch::Pending {
   FileStamp expected;
 };
 
-FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
-                      RewriteBatch* batch) {
+Rewritten RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
+                      WritePolicy policy, RewriteBatch* batch) {
   if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
   const FoundFile found{target.file.IsOpen(), S_ISREG(target.st.st_mode), static_cast<std::uint64_t>(target.st.st_nlink)};
   const Route route = ChooseRoute(found);
+  const bool write = policy == WritePolicy::Write;
   if (route == Route::CreateByRename) {
     // What was read is gone: another program removed or renamed it.
     if (readAs) throw StorageError(kChangedByAnotherProgram);
-    return CreateByRename(target, contents);
+    return {true, write ? CreateByRename(target, contents) : FileStamp{}};
   }
-  if (route == Route::WriteStraight) return WriteStraight(target, contents);
+  if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
   const FileStamp expected = readAs.value_or(StampFrom(target.st));
   if (!(StampFrom(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
+  PieceReader present(target.file.Get(), static_cast<std::uint64_t>(target.st.st_size));
+  const ByteRange changed = ChangedRange(contents, present);
+  if (changed.first == changed.second && contents.Size() == present.Size()) return {false, expected};
+  if (!write) return {true, expected};
   // Where the rename cannot keep everything the file has, or the folder refuses it,
   // the file is overwritten in place instead.
   if (route == Route::ReplaceByRename && batch) {
@@ -571,13 +576,13 @@ FileStamp RewriteFile(const std::string& path, const Contents& contents, const s
     if (std::optional<Hidden> temp = ReplacementBeside(target)) {
       if (const auto stamp = WriteHidden(target, *temp, contents, false)) {
         batch->pending_.push_back({std::move(target), temp->name, expected});
-        return *stamp;
+        return {true, *stamp};
       }
     }
   } else if (route == Route::ReplaceByRename) {
-    if (const auto stamp = ReplaceByRename(target, contents, expected)) return *stamp;
+    if (const auto stamp = ReplaceByRename(target, contents, expected)) return {true, *stamp};
   }
-  return OverwriteInPlace(target, contents, expected);
+  return {true, OverwriteInPlace(target, contents, expected, changed)};
 }
 
 RewriteBatch::RewriteBatch() {
@@ -637,7 +642,9 @@ std::vector<std::string> RewriteBatch::Commit() {
       if (!fresh.IsOpen()) ThrowPlatformError(errno);
       Bytes bytes(static_cast<std::size_t>(StampOf(fresh.Get()).size));
       ReadFullyAt(fresh.Get(), bytes.data(), bytes.size(), 0);
-      OverwriteInPlace(t, Contents(bytes), p.expected);
+      const Contents fromNew(bytes);
+      PieceReader present(t.file.Get(), static_cast<std::uint64_t>(t.st.st_size));
+      OverwriteInPlace(t, fromNew, p.expected, ChangedRange(fromNew, present));
     } catch (...) {
       failures[i] = CurrentFailureMessage();
     }

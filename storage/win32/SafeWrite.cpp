@@ -410,12 +410,12 @@ bool PutBack(HANDLE h, const SafetyCopy& copy, std::uint64_t from, std::uint64_t
   }
 }
 
-FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const FileStamp& expected) {
+// `changed` is where the contents differ from the file (`ChangedRange`).
+FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const FileStamp& expected,
+                           const ByteRange& changed) {
   const HANDLE h = t.file.Get();
   const std::uint64_t oldSize = SizeOf(t.info), newSize = contents.Size();
-  PieceReader present(Native(h), oldSize);
-  const auto [from, to] = ChangedRange(contents, present);
-  if (from == to && oldSize == newSize) return expected;  // nothing to write
+  const auto [from, to] = changed;
 
   SafetyCopy copy(t, oldSize);
   CheckUnchanged(t, expected);
@@ -445,25 +445,30 @@ std::string SafetyCopyFolder() {
 
 struct RewriteBatch::Pending {};
 
-FileStamp RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
-                      RewriteBatch*) {
+Rewritten RewriteFile(const std::string& path, const Contents& contents, const std::optional<FileStamp>& readAs,
+                      WritePolicy policy, RewriteBatch*) {
   if (contents.HasRuns() && !readAs) throw std::logic_error("runs of a file that was not read");
   Target target = Locate(path);
   const FoundFile found{target.file.IsOpen(), target.regular, target.regular ? target.info.nNumberOfLinks : 1};
   const Route route = ChooseRoute(found);
+  const bool write = policy == WritePolicy::Write;
   if (route == Route::CreateByRename) {
     if (readAs) throw StorageError(kChangedByAnotherProgram);
-    return CreateByRename(target, contents);
+    return {true, write ? CreateByRename(target, contents) : FileStamp{}};
   }
-  if (route == Route::WriteStraight) return WriteStraight(target, contents);
+  if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
   const FileStamp stamp = StampFrom(target.info);
   const FileStamp expected = readAs.value_or(stamp);
   if (!(stamp == expected)) throw StorageError(kChangedByAnotherProgram);
+  PieceReader present(Native(target.file.Get()), SizeOf(target.info));
+  const ByteRange changed = ChangedRange(contents, present);
+  if (changed.first == changed.second && contents.Size() == present.Size()) return {false, expected};
+  if (!write) return {true, expected};
   // Windows has no sync of a whole volume for an ordinary user: each file of a
   // batch is saved, flushed and in place before the next.
   if (route == Route::ReplaceByRename)
-    if (const auto saved = ReplaceByRename(target, contents, expected)) return *saved;
-  return OverwriteInPlace(target, contents, expected);
+    if (const auto saved = ReplaceByRename(target, contents, expected)) return {true, *saved};
+  return {true, OverwriteInPlace(target, contents, expected, changed)};
 }
 
 RewriteBatch::RewriteBatch() : room_(1) {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -279,6 +280,38 @@ TEST_F(StorageCommands, SavedGameBlockIsReadAndWrittenInPlace) {
   const Block editedBlock = edited.ToBlock();
   std::copy(editedBlock.begin(), editedBlock.end(), expected.begin() + 52);
   EXPECT_EQ(ReadBytes(sav), expected);
+}
+
+// Each format's write says whether the file changes, and leaves alone a file that
+// holds its contents already; a dry run only tells.
+TEST_F(StorageCommands, WritesTouchOnlyFilesTheyChangeAndADryRunNone) {
+  namespace fs = std::filesystem;
+  const Block block = edited.ToBlock();
+  const Bytes map = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)});
+  WriteBytes(dir.File("m.pud"), map);
+  WriteBytes(dir.File("g.sav"), test::Pattern(500, 3));
+  WriteBytes(dir.File("s.vsk"), test::Pattern(384, 4));
+  using Write = bool (*)(const std::string&, const Block&, WritePolicy, RewriteBatch*);
+  for (const auto& [name, write] : {std::pair<const char*, Write>{"m.pud", WriteRestrictionsIntoPud},
+                                    {"g.sav", WriteSavedGameBlock}, {"s.vsk", WriteVskFile}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    const Bytes before = ReadBytes(path);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(test::Utf8Path(path), longAgo);
+    EXPECT_TRUE(write(path, block, WritePolicy::DryRun, nullptr));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(write(path, block, WritePolicy::Write, nullptr));
+    const Bytes after = ReadBytes(path);
+    EXPECT_NE(after, before);
+    fs::last_write_time(test::Utf8Path(path), longAgo);
+    const auto stamped = fs::last_write_time(test::Utf8Path(path));  // as precise as the file system keeps it
+    EXPECT_FALSE(write(path, block, WritePolicy::Write, nullptr));
+    EXPECT_FALSE(write(path, block, WritePolicy::DryRun, nullptr));
+    EXPECT_EQ(fs::last_write_time(test::Utf8Path(path)), stamped) << "the same contents again touch nothing";
+    EXPECT_EQ(ReadBytes(path), after);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"g.sav", "m.pud", "s.vsk"}));
 }
 
 TEST_F(StorageCommands, SavedGameShorterThan436BytesIsRefused) {

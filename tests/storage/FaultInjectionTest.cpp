@@ -244,7 +244,7 @@ struct BatchOfMaps {
     for (std::size_t i = 0; i < 3; ++i) {
       const std::size_t waiting = batch.Size();
       failures[i] = FailureOf([&] {
-        storage::WriteRestrictionsIntoPud(dir.File(names[i]), block, storage::WritePolicy::WhenChanged, &batch);
+        storage::WriteRestrictionsIntoPud(dir.File(names[i]), block, storage::WritePolicy::Write, &batch);
       });
       if (batch.Size() > waiting) inBatch[i] = static_cast<int>(waiting);
     }
