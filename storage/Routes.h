@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "storage/FileIO.h"
 #include "storage/SafeWrite.h"
@@ -20,5 +23,49 @@ std::string AsSentence(std::string text);
 
 // How long a save waits for another Vossik's lock (`SetLockPatience`).
 std::chrono::milliseconds LockPatience();
+
+// Why a write in place did not start: no copy of the original could be made first.
+[[noreturn]] void ThrowNoSafetyCopy(const std::string& why);
+// A write in place that failed with `failure` and could not put the original back:
+// the message names the copy that holds it.
+[[noreturn]] void ThrowNotPutBack(const std::string& failure, const std::string& copyPath);
+
+// Vossik's lock on a file as this process holds it, shared by every save of the file
+// in the process: a rewrite inside a held lock goes on instead of waiting for itself,
+// and the lock lasts as long as any of them needs it. `Owned` is the system's open
+// file that holds the lock, given back when the last save lets go. Saves run on one
+// thread.
+template <typename Owned>
+class HeldLock {
+ public:
+  // The file's device and inode, or volume and file index.
+  using Id = std::pair<std::uint64_t, std::uint64_t>;
+
+  HeldLock(Owned owned, Id id) : owned_(std::move(owned)), id_(id) {}
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { All().erase(id_); }
+
+  static std::shared_ptr<HeldLock> Take(Owned owned, Id id) {
+    auto held = std::make_shared<HeldLock>(std::move(owned), id);
+    All()[id] = held;
+    return held;
+  }
+
+  static std::shared_ptr<HeldLock> Find(Id id) {
+    const auto at = All().find(id);
+    return at == All().end() ? nullptr : at->second.lock();
+  }
+
+ private:
+  // A save of many files holds many at once.
+  static std::map<Id, std::weak_ptr<HeldLock>>& All() {
+    static std::map<Id, std::weak_ptr<HeldLock>> all;
+    return all;
+  }
+
+  Owned owned_;
+  Id id_;
+};
 
 }  // namespace vossik::storage

@@ -59,6 +59,15 @@ void SetLockPatience(std::chrono::milliseconds patience) { gLockPatience = patie
 
 std::chrono::milliseconds LockPatience() { return gLockPatience; }
 
+void ThrowNoSafetyCopy(const std::string& why) {
+  throw StorageError("No copy of the file could be kept before writing over it (" + why + "), so nothing was written.");
+}
+
+void ThrowNotPutBack(const std::string& failure, const std::string& copyPath) {
+  throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
+                     copyPath);
+}
+
 // Writes the part [from, end) of the contents into `to`, each byte at its own place.
 // Runs come from `source`, which holds the file as it was read: the file itself, or
 // its copy once the file is being written over.

@@ -78,40 +78,13 @@ Descriptor OpenFolder(const std::string& path) {
 // through) is left to the file system.
 void SyncFolder(int folder) { Sys().fsync(folder); }
 
-// Vossik's lock on a file as this process holds it, shared by every save of the file
-// in the process: a rewrite inside a held lock goes on instead of waiting for
-// itself, and the lock lasts as long as any of them needs it. Saves run on one thread.
-class HeldLock {
- public:
-  // `fd` is a descriptor of its own on the locked open file.
-  HeldLock(Descriptor fd, const struct stat& st) : fd_(std::move(fd)), id_(st.st_dev, st.st_ino) {}
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  ~HeldLock() { All().erase(id_); }
+// Vossik's lock, held through a descriptor of its own on the locked open file.
+using Lock = HeldLock<Descriptor>;
+using LockHold = std::shared_ptr<Lock>;
 
-  static std::shared_ptr<HeldLock> Take(Descriptor fd, const struct stat& st) {
-    auto held = std::make_shared<HeldLock>(std::move(fd), st);
-    All()[held->id_] = held;
-    return held;
-  }
-
-  static std::shared_ptr<HeldLock> Find(const struct stat& st) {
-    const auto at = All().find({st.st_dev, st.st_ino});
-    return at == All().end() ? nullptr : at->second.lock();
-  }
-
- private:
-  using Id = std::pair<dev_t, ino_t>;
-  // A save of many files holds many at once.
-  static std::map<Id, std::weak_ptr<HeldLock>>& All() {
-    static std::map<Id, std::weak_ptr<HeldLock>> all;
-    return all;
-  }
-
-  Descriptor fd_;
-  Id id_;
-};
-using LockHold = std::shared_ptr<HeldLock>;
+Lock::Id IdOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 // Opens a file through `open` and takes Vossik's lock on it, unless it is no
 // regular file or this process holds the lock already. Another Vossik save holding
@@ -133,7 +106,7 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
     }
     if (Sys().fstat(fd.Get(), &st) != 0) ThrowPlatformError(errno);
     if (!S_ISREG(st.st_mode)) return nullptr;
-    if (LockHold held = HeldLock::Find(st)) return held;
+    if (LockHold held = Lock::Find(IdOf(st))) return held;
     // Asked without waiting, so that a Vossik stopped while it held the lock cannot
     // keep this one waiting for ever.
     if (Sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -152,7 +125,7 @@ LockHold OpenLocked(Descriptor& fd, struct stat& st, Open open, Named named) {
       // The lock belongs to the open file, which a descriptor of the lock's own keeps.
       Descriptor own(Sys().fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
       if (!own.IsOpen()) ThrowPlatformError(errno);
-      return HeldLock::Take(std::move(own), st);
+      return Lock::Take(std::move(own), IdOf(st));
     }
   }
 }
@@ -429,15 +402,15 @@ class SafetyCopy {
     folderPath_ = t.folderPath;
     if (!copy.fd.IsOpen() && RefusesNewFiles(copy.err)) {
       folderPath_ = SafetyCopyFolder();
-      if (folderPath_.empty()) Refuse("the file's folder takes no new files and there is no cache folder");
-      if (const int err = MakeFolders(folderPath_)) Refuse(PlatformMessage(err) + ": " + folderPath_);
+      if (folderPath_.empty()) ThrowNoSafetyCopy("the file's folder takes no new files and there is no cache folder");
+      if (const int err = MakeFolders(folderPath_)) ThrowNoSafetyCopy(PlatformMessage(err) + ": " + folderPath_);
       const int fd = Sys().openat(AT_FDCWD, folderPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-      if (fd < 0) Refuse(PlatformMessage(errno) + ": " + folderPath_);
+      if (fd < 0) ThrowNoSafetyCopy(PlatformMessage(errno) + ": " + folderPath_);
       ownFolder_ = Descriptor(fd);
       folder_ = fd;
       copy = CreateHidden(folder_, t.name, "original", 0600);
     }
-    if (!copy.fd.IsOpen()) Refuse(PlatformMessage(copy.err));
+    if (!copy.fd.IsOpen()) ThrowNoSafetyCopy(PlatformMessage(copy.err));
     name_ = copy.name;
     fd_ = std::move(copy.fd);
     // The removal is not synced: a copy that comes back after a crash does no harm.
@@ -447,7 +420,7 @@ class SafetyCopy {
       CopyFully(t.file.Get(), 0, fd_.Get(), 0, size);
       if (Sys().fsync(fd_.Get()) != 0) ThrowPlatformError(errno);
     } catch (...) {
-      Refuse(CurrentFailureMessage());
+      ThrowNoSafetyCopy(CurrentFailureMessage());
     }
     SyncFolder(folder_);
   }
@@ -457,11 +430,6 @@ class SafetyCopy {
   std::string Path() const { return folderPath_ + "/" + name_; }
 
  private:
-  [[noreturn]] static void Refuse(const std::string& why) {
-    throw StorageError("No copy of the file could be kept before writing over it (" + why +
-                       "), so nothing was written.");
-  }
-
   Descriptor ownFolder_;
   Descriptor fd_;
   int folder_ = -1;
@@ -528,8 +496,7 @@ FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const File
     const std::string failure = CurrentFailureMessage();
     if (PutBack(fd, copy, from, t.st)) throw;
     copy.Keep();
-    throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
-                       copy.Path());
+    ThrowNotPutBack(failure, copy.Path());
   }
   return stamp;
 }

@@ -52,43 +52,16 @@ bool InformationOfName(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& inf
   return true;
 }
 
-// Vossik's lock on a file as this process holds it, shared by every save of the
-// file in the process, as on Linux. Windows locks are byte ranges that other
-// handles may not read or write, so the lock is one byte far beyond any file's end:
-// it stops no reader or writer, only another Vossik asking for the same byte.
+// Vossik's lock, held through a handle of its own. Windows locks are byte ranges
+// that other handles may not read or write, so the lock is one byte far beyond any
+// file's end: it stops no reader or writer, only another Vossik asking for the same byte.
 constexpr DWORD kLockedByteLow = 0xFFFFFFFE, kLockedByteHigh = 0x7FFFFFFF;
+using Lock = HeldLock<Handle>;
+using LockHold = std::shared_ptr<Lock>;
 
-class HeldLock {
- public:
-  using Id = std::pair<DWORD, std::uint64_t>;
-  HeldLock(Handle h, Id id) : h_(std::move(h)), id_(id) {}
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  ~HeldLock() { All().erase(id_); }  // closing the handle gives the lock back
-
-  static Id IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-  }
-  static std::shared_ptr<HeldLock> Take(Handle h, const BY_HANDLE_FILE_INFORMATION& info) {
-    auto held = std::make_shared<HeldLock>(std::move(h), IdOf(info));
-    All()[held->id_] = held;
-    return held;
-  }
-  static std::shared_ptr<HeldLock> Find(const BY_HANDLE_FILE_INFORMATION& info) {
-    const auto at = All().find(IdOf(info));
-    return at == All().end() ? nullptr : at->second.lock();
-  }
-
- private:
-  static std::map<Id, std::weak_ptr<HeldLock>>& All() {
-    static std::map<Id, std::weak_ptr<HeldLock>> all;
-    return all;
-  }
-
-  Handle h_;
-  Id id_;
-};
-using LockHold = std::shared_ptr<HeldLock>;
+Lock::Id IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
 
 bool IsRegular(HANDLE h) {
   SetLastError(NO_ERROR);
@@ -115,11 +88,16 @@ LockHold OpenLocked(const std::wstring& path, Handle& h, BY_HANDLE_FILE_INFORMAT
   const auto giveUp = Clock::now() + LockPatience();
   auto pause = std::chrono::milliseconds(1);
   for (bool waited = false;; waited = true) {
-    h = Handle(OpenShared(path, OPEN_EXISTING));
-    if (!h.IsOpen()) return nullptr;
+    const HANDLE opened = OpenShared(path, OPEN_EXISTING);
+    const DWORD err = GetLastError();
+    h = Handle(opened);
+    if (!h.IsOpen()) {
+      SetLastError(err);  // for the caller, past the close of the handle before
+      return nullptr;
+    }
     if (!IsRegular(h.Get())) return nullptr;
     info = InformationOf(h.Get());
-    if (LockHold held = HeldLock::Find(info)) return held;
+    if (LockHold held = Lock::Find(IdOf(info))) return held;
     // The lock belongs to a handle of its own, which the held lock keeps.
     Handle own(OpenShared(path, OPEN_EXISTING));
     if (!own.IsOpen()) ThrowPlatformError(GetLastError());
@@ -127,10 +105,10 @@ LockHold OpenLocked(const std::wstring& path, Handle& h, BY_HANDLE_FILE_INFORMAT
     at.Offset = kLockedByteLow;
     at.OffsetHigh = kLockedByteHigh;
     if (!Win().LockFileEx(own.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      const DWORD err = GetLastError();
+      const DWORD refused = GetLastError();
       // A file system without locks still has the stamp to guard it.
-      if (err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_FUNCTION) return nullptr;
-      if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) ThrowPlatformError(err);
+      if (refused == ERROR_NOT_SUPPORTED || refused == ERROR_INVALID_FUNCTION) return nullptr;
+      if (refused != ERROR_LOCK_VIOLATION && refused != ERROR_IO_PENDING) ThrowPlatformError(refused);
       if (Clock::now() > giveUp) throw StorageError(kBusyInAnotherVossik);
       std::this_thread::sleep_for(pause);
       pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -141,7 +119,7 @@ LockHold OpenLocked(const std::wstring& path, Handle& h, BY_HANDLE_FILE_INFORMAT
     if (InformationOfName(path, now) && SameFile(now, mine)) {
       // What the other save wrote in place while this one waited.
       if (waited) info = InformationOf(h.Get());
-      return HeldLock::Take(std::move(own), info);
+      return Lock::Take(std::move(own), IdOf(info));
     }
   }
 }
@@ -302,37 +280,39 @@ FileStamp CreateByRename(const Target& t, const Contents& contents) {
   return stamp;
 }
 
+// A hidden file beside the target; nothing when the folder takes no new files.
+std::optional<Hidden> HiddenBeside(const Target& t, const wchar_t* role) {
+  Hidden hidden = CreateHidden(t.folder, t.name, role);
+  if (hidden.file.IsOpen()) return hidden;
+  if (RefusesNewFiles(hidden.err)) return std::nullopt;
+  ThrowPlatformError(hidden.err);
+}
+
 // Nothing, with nothing changed, when the file cannot be replaced (a folder that
 // takes no new files, a file another program holds open without sharing its deletion).
 std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& contents, const FileStamp& expected) {
-  Hidden temp = CreateHidden(t.folder, t.name, L"new");
-  if (!temp.file.IsOpen()) {
-    if (RefusesNewFiles(temp.err)) return std::nullopt;
-    ThrowPlatformError(temp.err);
-  }
-  const FileStamp stamp = WriteHidden(t, temp, contents);
-  RemoveUnlessKept remover(temp.path);
+  std::optional<Hidden> temp = HiddenBeside(t, L"new");
+  if (!temp) return std::nullopt;
+  const FileStamp stamp = WriteHidden(t, *temp, contents);
+  RemoveUnlessKept remover(temp->path);
   CheckUnchanged(t, expected);
   // ReplaceFileW gives the new file the old one's security descriptor, attributes,
   // creation time and streams. With a backup name, a failure half-way leaves each
   // file under a name of its own instead of the old file gone.
-  Hidden backup = CreateHidden(t.folder, t.name, L"original");
-  if (!backup.file.IsOpen()) {
-    if (RefusesNewFiles(backup.err)) return std::nullopt;
-    ThrowPlatformError(backup.err);
-  }
-  backup.file = Handle();
-  RemoveUnlessKept backupRemover(backup.path);
-  if (!Win().ReplaceFileW(t.path.c_str(), temp.path.c_str(), backup.path.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+  std::optional<Hidden> backup = HiddenBeside(t, L"original");
+  if (!backup) return std::nullopt;
+  backup->file = Handle();
+  RemoveUnlessKept backupRemover(backup->path);
+  if (!Win().ReplaceFileW(t.path.c_str(), temp->path.c_str(), backup->path.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                           nullptr, nullptr)) {
     const DWORD err = GetLastError();
     if (err == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       // The old file stands under the backup name, the new one under its own: the
       // old one goes back, and the file is as it was.
-      if (!Win().MoveFileExW(backup.path.c_str(), t.path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      if (!Win().MoveFileExW(backup->path.c_str(), t.path.c_str(), MOVEFILE_WRITE_THROUGH)) {
         backupRemover.Keep();
         throw StorageError(AsSentence(PlatformMessage(err)) + " The file could not be put back under its name; " +
-                           "its original contents are in " + Narrow(backup.path));
+                           "its original contents are in " + Narrow(backup->path));
       }
       return std::nullopt;
     }
@@ -365,12 +345,12 @@ class SafetyCopy {
     Hidden copy = CreateHidden(t.folder, t.name, L"original");
     if (!copy.file.IsOpen() && RefusesNewFiles(copy.err)) {
       const std::string folder = SafetyCopyFolder();
-      if (folder.empty()) Refuse("the file's folder takes no new files and there is no cache folder");
+      if (folder.empty()) ThrowNoSafetyCopy("the file's folder takes no new files and there is no cache folder");
       const std::wstring full = FullPath(folder);
-      if (const DWORD err = MakeFolders(full)) Refuse(PlatformMessage(err) + ": " + folder);
+      if (const DWORD err = MakeFolders(full)) ThrowNoSafetyCopy(PlatformMessage(err) + ": " + folder);
       copy = CreateHidden(full, t.name, L"original");
     }
-    if (!copy.file.IsOpen()) Refuse(PlatformMessage(copy.err));
+    if (!copy.file.IsOpen()) ThrowNoSafetyCopy(PlatformMessage(copy.err));
     path_ = copy.path;
     file_ = std::move(copy.file);
     remover_.emplace(path_);
@@ -378,7 +358,7 @@ class SafetyCopy {
       CopyFully(Native(t.file.Get()), 0, Native(file_.Get()), 0, size);
       Flush(file_.Get());
     } catch (...) {
-      Refuse(CurrentFailureMessage());
+      ThrowNoSafetyCopy(CurrentFailureMessage());
     }
   }
 
@@ -387,10 +367,6 @@ class SafetyCopy {
   std::string Path() const { return Narrow(path_.substr(path_.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0)); }
 
  private:
-  [[noreturn]] static void Refuse(const std::string& why) {
-    throw StorageError("No copy of the file could be kept before writing over it (" + why +
-                       "), so nothing was written.");
-  }
 
   std::wstring path_;
   std::optional<RemoveUnlessKept> remover_;  // first, so that it goes last, once the copy is closed
@@ -423,14 +399,14 @@ FileStamp OverwriteInPlace(const Target& t, const Contents& contents, const File
   try {
     WriteContents(copy.File(), oldSize, contents, Native(h), from, to);
     if (newSize < oldSize) SetSize(h, newSize);
-    Flush(h);
+    // Taken before the flush: once the file is on disk, nothing may fail any more.
     stamp = StampFrom(InformationOf(h));
+    Flush(h);
   } catch (...) {
     const std::string failure = CurrentFailureMessage();
     if (PutBack(h, copy, from, oldSize)) throw;
     copy.Keep();
-    throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
-                       copy.Path());
+    ThrowNotPutBack(failure, copy.Path());
   }
   return stamp;
 }

@@ -1,9 +1,22 @@
 #include "storage/FaultInjection.h"
 
+#include <stdexcept>
+
 namespace vossik::test {
 
 // The injector at work: the system's wrappers report to it.
 FaultInjector* gActive = nullptr;
+
+FaultInjector::FaultInjector() {
+  if (gActive) throw std::logic_error("one fault injector at a time");
+  gActive = this;
+  Wrap();
+}
+
+FaultInjector::~FaultInjector() {
+  Unwrap();
+  gActive = nullptr;
+}
 
 void FaultInjector::Arm(const Fault& fault) {
   fault_ = fault;

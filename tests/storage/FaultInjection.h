@@ -20,6 +20,7 @@ enum class Call {
   FileType, Lock, FinalPath, FullPath, MakeFolder,
 };
 constexpr std::size_t kCallKinds = 15;
+constexpr Call kFileSync = Call::Flush;  // puts one file's bytes on disk
 #else
 enum class Call {
   Open, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
@@ -27,6 +28,7 @@ enum class Call {
   Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl,
 };
 constexpr std::size_t kCallKinds = 24;
+constexpr Call kFileSync = Call::Fsync;
 #endif
 // Whether a call only looks, changing nothing on disk.
 bool OnlyLooks(Call call);
@@ -81,6 +83,10 @@ class FaultInjector {
   void NotePositionedWrite(std::uint64_t at, std::size_t n) { pwrites_.emplace_back(at, n); }
 
  private:
+  // Puts each system's wrappers of its calls in place, and takes them away.
+  static void Wrap();
+  static void Unwrap();
+
   std::array<int, kCallKinds> counts_{};
   bool armed_ = false;
   Fault fault_{};

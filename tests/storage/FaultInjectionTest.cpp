@@ -158,6 +158,40 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
   }
 }
 
+TEST(FaultInjection, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
+  const Bytes map = Concat({Section("TYPE", 10, 1), Section("SIDE", 16, 2)});
+  const Bytes more = {'m', 'o', 'r', 'e'};
+  for (const Names names : {Names::One, Names::Two}) {
+    SCOPED_TRACE(RouteOf(names));
+    TempDir dir;
+    const std::string path = dir.File("map.pud");
+    WriteBytes(path, map);
+    if (names == Names::Two) std::filesystem::create_hard_link(Utf8Path(path), Utf8Path(dir.File("backup.pud")));
+    const std::vector<std::string> entries = dir.Entries();
+
+    // The first sync is the new file's or the copy's: after the read, before any change.
+    FaultInjector injector;
+    injector.Before(kFileSync, 1, [&] { WriteBytes(path, Concat({map, more})); });
+    EXPECT_EQ(FailureOf([&] { storage::WriteRestrictionsIntoPud(path, Block{}); }), storage::kChangedByAnotherProgram);
+    EXPECT_EQ(ReadBytes(path), Concat({map, more}));
+    EXPECT_EQ(dir.Entries(), entries);
+
+#ifndef _WIN32
+    // Replaced whole under the same name, as editors that save by renaming do. Windows
+    // lets no program rename over a file another holds open, as the save does here.
+    WriteBytes(path, map);
+    injector.ResetCounts();
+    injector.Before(kFileSync, 1, [&] {
+      WriteBytes(dir.File("other"), map);
+      std::filesystem::rename(Utf8Path(dir.File("other")), Utf8Path(path));
+    });
+    EXPECT_EQ(FailureOf([&] { storage::WriteRestrictionsIntoPud(path, Block{}); }), storage::kChangedByAnotherProgram);
+    EXPECT_EQ(ReadBytes(path), map);
+    EXPECT_EQ(dir.Entries(), entries);
+#endif
+  }
+}
+
 TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPlaceOnlyTheBlock) {
   const RestrictionSet set = EditedSet();
   const Block block = set.ToBlock();

@@ -421,38 +421,5 @@ TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile)
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
 }
 
-TEST(RewriteFile, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
-  const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
-  const Bytes more = {'m', 'o', 'r', 'e'};
-  for (const bool twoNames : {false, true}) {
-    SCOPED_TRACE(RouteName(twoNames ? Route::OverwriteInPlace : Route::ReplaceByRename));
-    TempDir dir;
-    const std::string path = dir.File("map.pud");
-    WriteBytes(path, map);
-    if (twoNames) {
-      ASSERT_EQ(::link(path.c_str(), dir.File("backup.pud").c_str()), 0);
-    }
-    const std::vector<std::string> entries = dir.Entries();
-
-    // The first fsync is the new file's or the copy's: after the read, before any change.
-    FaultInjector injector;
-    injector.Before(Call::Fsync, 1, [&] { WriteBytes(path, test::Concat({map, more})); });
-    EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), kChangedByAnotherProgram);
-    EXPECT_EQ(ReadBytes(path), test::Concat({map, more}));
-    EXPECT_EQ(dir.Entries(), entries);
-
-    // Replaced whole under the same name, as editors that save by renaming do.
-    WriteBytes(path, map);
-    injector.ResetCounts();
-    injector.Before(Call::Fsync, 1, [&] {
-      WriteBytes(dir.File("other"), map);
-      ::rename(dir.File("other").c_str(), path.c_str());
-    });
-    EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), kChangedByAnotherProgram);
-    EXPECT_EQ(ReadBytes(path), map);
-    EXPECT_EQ(dir.Entries(), entries);
-  }
-}
-
 }  // namespace
 }  // namespace vossik::storage

@@ -111,9 +111,7 @@ const char* Name(Call call) {
   return kNames[static_cast<std::size_t>(call)];
 }
 
-FaultInjector::FaultInjector() {
-  if (gActive) throw std::logic_error("one fault injector at a time");
-  gActive = this;
+void FaultInjector::Wrap() {
   storage::SysCalls& sys = storage::Sys();
   sys.openat = FaultyOpenAt;
   sys.pread = Faulty<Call::PRead, ::pread>::Run;
@@ -151,10 +149,7 @@ bool OnlyLooks(Call call) {
   }
 }
 
-FaultInjector::~FaultInjector() {
-  storage::ResetSysCalls();
-  gActive = nullptr;
-}
+void FaultInjector::Unwrap() { storage::ResetSysCalls(); }
 
 std::vector<Fault> FaultInjector::AllFaults(bool rotateErrors) const {
   constexpr std::array<int, 4> kErrors = {ENOSPC, EIO, EACCES, EROFS};

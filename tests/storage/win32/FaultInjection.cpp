@@ -69,9 +69,7 @@ const char* Name(Call call) {
   return kNames[static_cast<std::size_t>(call)];
 }
 
-FaultInjector::FaultInjector() {
-  if (gActive) throw std::logic_error("one fault injector at a time");
-  gActive = this;
+void FaultInjector::Wrap() {
   storage::WinCalls& win = storage::Win();
   win.CreateFileW = Faulty<Call::Open, ::CreateFileW>::Run;
   win.ReadFile = Faulty<Call::Read, ::ReadFile>::Run;
@@ -90,10 +88,7 @@ FaultInjector::FaultInjector() {
   win.CreateDirectoryW = Faulty<Call::MakeFolder, ::CreateDirectoryW>::Run;
 }
 
-FaultInjector::~FaultInjector() {
-  storage::ResetWinCalls();
-  gActive = nullptr;
-}
+void FaultInjector::Unwrap() { storage::ResetWinCalls(); }
 
 bool OnlyLooks(Call call) {
   switch (call) {

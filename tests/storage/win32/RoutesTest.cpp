@@ -123,24 +123,5 @@ TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile)
   EXPECT_EQ(ReadBytes(path), Pattern(1000, 20));
 }
 
-TEST(RewriteFile, AFileChangedByAnotherProgramAfterItWasReadIsLeftAlone) {
-  const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
-  const Bytes more = {'m', 'o', 'r', 'e'};
-  for (const bool twoNames : {false, true}) {
-    SCOPED_TRACE(RouteName(twoNames ? Route::OverwriteInPlace : Route::ReplaceByRename));
-    TempDir dir;
-    const std::string path = dir.File("map.pud");
-    WriteBytes(path, map);
-    if (twoNames) std::filesystem::create_hard_link(test::Utf8Path(path), test::Utf8Path(dir.File("backup.pud")));
-    const std::vector<std::string> entries = dir.Entries();
-    // The first flush is the new file's or the copy's: after the read, before any change.
-    FaultInjector injector;
-    injector.Before(Call::Flush, 1, [&] { WriteBytes(path, test::Concat({map, more})); });
-    EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), kChangedByAnotherProgram);
-    EXPECT_EQ(ReadBytes(path), test::Concat({map, more}));
-    EXPECT_EQ(dir.Entries(), entries);
-  }
-}
-
 }  // namespace
 }  // namespace vossik::storage
