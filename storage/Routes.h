@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,13 @@ std::string AsSentence(std::string text);
 
 // How long a save waits for another Vossik's lock (`SetLockPatience`).
 std::chrono::milliseconds LockPatience();
+
+// What a save of an existing file does first on every route: the file must still be
+// as it was read (`expected`, its stamp then; `now`, its stamp now), and a save
+// that would change nothing, or a dry run, ends here with what `RewriteFile`
+// returns. Otherwise `changed` is where the contents differ from the file.
+std::optional<Rewritten> SettledBeforeWriting(NativeFile file, const FileStamp& now, const FileStamp& expected,
+                                              const Contents& contents, WritePolicy policy, ByteRange& changed);
 
 // Why a write in place did not start: no copy of the original could be made first.
 [[noreturn]] void ThrowNoSafetyCopy(const std::string& why);

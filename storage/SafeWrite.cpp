@@ -59,6 +59,16 @@ void SetLockPatience(std::chrono::milliseconds patience) { gLockPatience = patie
 
 std::chrono::milliseconds LockPatience() { return gLockPatience; }
 
+std::optional<Rewritten> SettledBeforeWriting(NativeFile file, const FileStamp& now, const FileStamp& expected,
+                                              const Contents& contents, WritePolicy policy, ByteRange& changed) {
+  if (!(now == expected)) throw StorageError(kChangedByAnotherProgram);
+  PieceReader present(file, now.size);
+  changed = ChangedRange(contents, present);
+  if (changed.first == changed.second && contents.Size() == now.size) return Rewritten{false, expected};
+  if (policy == WritePolicy::DryRun) return Rewritten{true, expected};
+  return std::nullopt;
+}
+
 void ThrowNoSafetyCopy(const std::string& why) {
   throw StorageError("No copy of the file could be kept before writing over it (" + why + "), so nothing was written.");
 }

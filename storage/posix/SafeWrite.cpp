@@ -530,12 +530,10 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
     return {true, write ? CreateByRename(target, contents) : FileStamp{}};
   }
   if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
-  const FileStamp expected = readAs.value_or(StampFrom(target.st));
-  if (!(StampFrom(target.st) == expected)) throw StorageError(kChangedByAnotherProgram);
-  PieceReader present(target.file.Get(), static_cast<std::uint64_t>(target.st.st_size));
-  const ByteRange changed = ChangedRange(contents, present);
-  if (changed.first == changed.second && contents.Size() == present.Size()) return {false, expected};
-  if (!write) return {true, expected};
+  const FileStamp now = StampFrom(target.st), expected = readAs.value_or(now);
+  ByteRange changed;
+  if (const auto settled = SettledBeforeWriting(target.file.Get(), now, expected, contents, policy, changed))
+    return *settled;
   // Where the rename cannot keep everything the file has, or the folder refuses it,
   // the file is overwritten in place instead.
   if (route == Route::ReplaceByRename && batch) {

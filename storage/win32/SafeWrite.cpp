@@ -433,13 +433,10 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
     return {true, write ? CreateByRename(target, contents) : FileStamp{}};
   }
   if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
-  const FileStamp stamp = StampFrom(target.info);
-  const FileStamp expected = readAs.value_or(stamp);
-  if (!(stamp == expected)) throw StorageError(kChangedByAnotherProgram);
-  PieceReader present(Native(target.file.Get()), SizeOf(target.info));
-  const ByteRange changed = ChangedRange(contents, present);
-  if (changed.first == changed.second && contents.Size() == present.Size()) return {false, expected};
-  if (!write) return {true, expected};
+  const FileStamp now = StampFrom(target.info), expected = readAs.value_or(now);
+  ByteRange changed;
+  if (const auto settled = SettledBeforeWriting(Native(target.file.Get()), now, expected, contents, policy, changed))
+    return *settled;
   // Windows has no sync of a whole volume for an ordinary user: each file of a
   // batch is saved, flushed and in place before the next.
   if (route == Route::ReplaceByRename)
