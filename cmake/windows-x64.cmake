@@ -11,5 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# One .exe a program: no MinGW runtime DLLs to carry beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One .exe a program, with no MinGW runtime DLLs to carry beside it; except beside
+# Qt's DLLs, which use the runtime's DLLs, so that one C++ runtime serves both.
+if(NOT VOSSIK_WINDOWS_RUNTIME_DLLS)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()

@@ -470,7 +470,8 @@ void TMainForm::Editasavedgame1Click() { services_.ExecModal(*edSaved_); }
 
 void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
   std::vector<std::string> names;
-  for (const QString& argument : arguments) names.push_back(QFile::encodeName(argument).toStdString());
+  // The storage layer takes UTF-8 names on every system.
+  for (const QString& argument : arguments) names.push_back(argument.toUtf8().toStdString());
   storage::LoadFromArguments(*this, dialogs_, set_, names);
 }
 

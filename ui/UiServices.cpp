@@ -45,7 +45,7 @@ bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* paren
     dialog.selectFile(last.fileName());
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  wanted.fileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+  wanted.fileName = dialog.selectedFiles().constFirst().toUtf8().toStdString();  // UTF-8, as storage takes it
   return true;
 }
 
