@@ -11,6 +11,8 @@
 #   ./dev.sh windows-test build the storage layer, vossik-cli.exe and their tests for Windows with
 #                         MinGW-w64, run the tests under wine as an ordinary user, and check that
 #                         vossik-cli.exe does to real maps byte for byte what vossik-cli does
+#   ./dev.sh windows      build Qt for Windows once (about half an hour), then Vossik for Windows,
+#                         run every test under wine, and pack the zip and the installer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,6 +20,7 @@ packages=(g++ make cmake qt6-base-dev libgtest-dev libcli11-dev nlohmann-json3-d
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(dpkg-dev file desktop-file-utils appstream lintian libxml2-utils)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+qt_windows_packages=(dpkg-dev ninja-build zip nsis)
 
 install_missing() {
   local missing=()
@@ -100,16 +103,96 @@ as_windows_user() {
   fi
 }
 
+# Builds for Windows into build-windows/NAME with the given options, and makes the
+# prefix wine runs in: once, before anything is compared, as a fresh one has its own
+# things to say.
 build_windows() {
-  local toolchain=()
-  [ -f build-windows/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64.cmake)
-  cmake -S . -B build-windows "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-windows -j 2
+  local dir=build-windows/$1 toolchain=()
+  shift
+  [ -f "$dir/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64.cmake)
+  cmake -S . -B "$dir" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir" -j 2
   mkdir -p "$wine_home"
   [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$wine_home"
-  # Made once, before anything is compared: a fresh prefix has its own things to say.
   as_windows_user wineboot --init >/dev/null 2>&1
   as_windows_user wineserver --wait
+}
+
+# Runs the Windows test programs of a build under wine.
+windows_tests() {
+  local dir=$1 t
+  shift
+  for t in "$@"; do
+    echo "windows: $t"
+    (cd "$dir/tests" && as_windows_user env WINEPATH="$windows_dlls" wine ./$t.exe --gtest_brief=1) ||
+      { echo "windows: $t failed"; exit 1; }
+  done
+}
+
+# Qt for Windows, built once from Debian's own qt6-base source (the same version as the
+# host's Qt, whose moc, uic and rcc it uses) into the user's cache, keyed by its
+# version and options: only what Vossik uses, as DLLs, which keeps Qt's LGPL simple.
+qt_version=6.4.2
+qt_options=(-DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF
+  # Debian's source lacks the Wintab header that tablet events need.
+  -DFEATURE_tabletevent=OFF)
+qt_prefix=${XDG_CACHE_HOME:-$HOME/.cache}/vossik/qt-$qt_version-windows-$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha1sum | cut -c1-10)
+qt_host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+# The DLLs the programs and tests need beside them, as wine looks for them.
+windows_dlls="$qt_prefix/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+
+build_qt_for_windows() {
+  [ -f "$qt_prefix/built" ] && { echo "windows: Qt $qt_version from $qt_prefix"; return; }
+  local work apt
+  work=$(mktemp -d)
+  # A source list of this script's own, so that the machine's apt lists stay as they were.
+  mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/apt/cache"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+    >"$work/apt/parts/qt-source.list"
+  apt=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
+       -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+  "${apt[@]}" update
+  (cd "$work" && "${apt[@]}" source --download-only qt6-base 2>/dev/null)
+  dpkg-source -x "$work"/qt6-base_"$qt_version"*.dsc "$work/src" >/dev/null
+  cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/windows-x64.cmake" \
+    -DVOSSIK_WINDOWS_RUNTIME_DLLS=ON "${qt_host[@]}" -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
+    "${qt_options[@]}" >"$work/configure.log"
+  cmake --build "$work/build" --parallel 2
+  cmake --install "$work/build" >/dev/null
+  cp -r "$work/src/LICENSES" "$qt_prefix/"
+  touch "$qt_prefix/built"
+  rm -rf "$work"
+}
+
+# The zip and the installer: both programs, Qt's DLLs and the plugins Vossik uses,
+# the MinGW runtime, README, LICENSE and the licences of Qt.
+pack_windows() {
+  local version stage files
+  version=$(sed -n 's/^project(Vossik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  stage=build-windows/vossik-$version
+  rm -rf "$stage" build-windows/vossik-*-windows-x64.zip build-windows/vossik-*-setup.exe
+  mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/qt"
+  cp build-windows/desktop/vossik.exe build-windows/desktop/vossik-cli.exe "$stage/"
+  cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
+  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+  cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
+     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+  x86_64-w64-mingw32-strip "$stage"/*.exe
+  cp README.md "$stage/README.md"
+  cp LICENSE "$stage/LICENSE.txt"
+  cp "$qt_prefix"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/qt/"
+  (cd build-windows && zip -qr9 "vossik-$version-windows-x64.zip" "vossik-$version")
+  # The uninstaller removes what the installer put there, and nothing else.
+  files=build-windows/uninstall-files.nsh
+  (cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|') >"$files"
+  (cd "$stage" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|') >>"$files"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DFILES="$PWD/$files" \
+    -DICON="$PWD/packaging/icons/vossik.ico" -DOUTFILE="$PWD/build-windows/vossik-$version-setup.exe" \
+    packaging/windows/vossik.nsi
+  ls -l build-windows/vossik-"$version"-windows-x64.zip build-windows/vossik-"$version"-setup.exe
 }
 
 # Runs each command given on stdin (one a line, its words split as the shell splits
@@ -129,7 +212,7 @@ compare_cli() {
     chmod u+w "$work/$side"/*.pud
   done
   [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$work/windows"
-  local cli=$PWD/build/vossik-cli exe=$PWD/build-windows/vossik-cli.exe count=0
+  local cli=$PWD/build/vossik-cli exe=$PWD/build-windows/cli/vossik-cli.exe count=0
   while IFS= read -r line; do
     status=0; (cd "$work/linux" && eval "\"\$cli\" $line" >../linux.out 2>../linux.err) || status=$?
     echo "exit $status" >>"$work/linux.out"
@@ -232,11 +315,8 @@ case "${1:-}" in
   windows-test)
     install_missing "${packages[@]}" "${windows_packages[@]}"
     build
-    build_windows
-    for t in core_tests savedgame_tests storage_tests; do
-      echo "windows: $t"
-      (cd build-windows/tests && as_windows_user wine ./$t.exe --gtest_brief=1) || { echo "windows: $t failed"; exit 1; }
-    done
+    build_windows cli
+    windows_tests build-windows/cli core_tests savedgame_tests storage_tests
     if [ -d ../shared/corpus/maps ]; then
       compare_cli ../shared/corpus/maps <<'EOF'
 show 4-corners-4p.pud
@@ -262,8 +342,15 @@ EOF
       echo "No ../shared/corpus/maps here: vossik-cli.exe is not compared on real maps."
     fi
     ;;
+  windows)
+    install_missing "${packages[@]}" "${windows_packages[@]}" "${qt_windows_packages[@]}"
+    build_qt_for_windows
+    build_windows desktop -DVOSSIK_WINDOWS_RUNTIME_DLLS=ON -DVOSSIK_QT_PREFIX="$qt_prefix" "${qt_host[@]}"
+    windows_tests build-windows/desktop core_tests savedgame_tests storage_tests ui_tests
+    pack_windows
+    ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows" >&2
     exit 2
     ;;
 esac

@@ -11,6 +11,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# A Qt built for Windows (./dev.sh windows) is found in its own prefix, as Qt's own
+# toolchain file finds it.
+if(VOSSIK_QT_PREFIX)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${VOSSIK_QT_PREFIX})
+endif()
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VOSSIK_QT_PREFIX VOSSIK_WINDOWS_RUNTIME_DLLS)
 # One .exe a program, with no MinGW runtime DLLs to carry beside it; except beside
 # Qt's DLLs, which use the runtime's DLLs, so that one C++ runtime serves both.
 if(NOT VOSSIK_WINDOWS_RUNTIME_DLLS)
