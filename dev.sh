@@ -134,7 +134,7 @@ windows_tests() {
 # version and options: only what Vossik uses, as DLLs, which keeps Qt's LGPL simple.
 qt_version=6.4.2
 qt_options=(-DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_printsupport=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=no -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF
   # Debian's source lacks the Wintab header that tablet events need.
   -DFEATURE_tabletevent=OFF)

@@ -40,7 +40,7 @@ bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* paren
     if (saving) dialog.setLabelText(QFileDialog::Accept, QObject::tr("&Save"));
   }
   if (!wanted.fileName.empty()) {
-    const QFileInfo last(QFile::decodeName(wanted.fileName.c_str()));
+    const QFileInfo last(QString::fromStdString(wanted.fileName));
     dialog.setDirectory(last.absolutePath());
     dialog.selectFile(last.fileName());
   }
