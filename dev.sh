@@ -124,7 +124,7 @@ windows_tests() {
   shift
   for t in "$@"; do
     echo "windows: $t"
-    (cd "$dir/tests" && as_windows_user env WINEPATH="$windows_dlls" wine ./$t.exe --gtest_brief=1) ||
+    (cd "$dir/tests" && as_windows_user wine ./$t.exe --gtest_brief=1) ||
       { echo "windows: $t failed"; exit 1; }
   done
 }
@@ -140,8 +140,20 @@ qt_options=(-DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
   -DFEATURE_tabletevent=OFF)
 qt_prefix=${XDG_CACHE_HOME:-$HOME/.cache}/vossik/qt-$qt_version-windows-$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha1sum | cut -c1-10)
 qt_host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
-# The DLLs the programs and tests need beside them, as wine looks for them.
-windows_dlls="$qt_prefix/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll
+               /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll)
+
+# Puts beside the programs in a folder the DLLs and plugins they need, as Windows
+# looks for them there (and the cache may be out of the test user's reach).
+deploy_windows() {
+  local dir=$1
+  shift
+  mkdir -p "$dir/platforms" "$dir/styles"
+  for module in Core Gui Widgets "$@"; do cp "$qt_prefix/bin/Qt6$module.dll" "$dir/"; done
+  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$dir/platforms/"
+  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$dir/styles/"
+  cp "${mingw_runtime[@]}" "$dir/"
+}
 
 build_qt_for_windows() {
   [ -f "$qt_prefix/built" ] && { echo "windows: Qt $qt_version from $qt_prefix"; return; }
@@ -173,13 +185,9 @@ pack_windows() {
   version=$(sed -n 's/^project(Vossik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   stage=build-windows/vossik-$version
   rm -rf "$stage" build-windows/vossik-*-windows-x64.zip build-windows/vossik-*-setup.exe
-  mkdir -p "$stage/platforms" "$stage/styles" "$stage/licenses/qt"
+  mkdir -p "$stage/licenses/qt"
   cp build-windows/desktop/vossik.exe build-windows/desktop/vossik-cli.exe "$stage/"
-  cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
-  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
-  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-  cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
-     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+  deploy_windows "$stage"
   x86_64-w64-mingw32-strip "$stage"/*.exe
   cp README.md "$stage/README.md"
   cp LICENSE "$stage/LICENSE.txt"
@@ -346,6 +354,9 @@ EOF
     install_missing "${packages[@]}" "${windows_packages[@]}" "${qt_windows_packages[@]}"
     build_qt_for_windows
     build_windows desktop -DVOSSIK_WINDOWS_RUNTIME_DLLS=ON -DVOSSIK_QT_PREFIX="$qt_prefix" "${qt_host[@]}"
+    deploy_windows build-windows/desktop/tests Test
+    # The window tests run headless, on Qt's offscreen platform.
+    cp "$qt_prefix/plugins/platforms/qoffscreen.dll" build-windows/desktop/tests/platforms/
     windows_tests build-windows/desktop core_tests savedgame_tests storage_tests ui_tests
     pack_windows
     ;;
