@@ -188,7 +188,7 @@ pack_windows() {
   mkdir -p "$stage/licenses/qt"
   cp build-windows/desktop/vossik.exe build-windows/desktop/vossik-cli.exe "$stage/"
   deploy_windows "$stage"
-  x86_64-w64-mingw32-strip "$stage"/*.exe
+  x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
   cp README.md "$stage/README.md"
   cp LICENSE "$stage/LICENSE.txt"
   cp "$qt_prefix"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/qt/"
