@@ -25,6 +25,21 @@ std::string AsSentence(std::string text);
 // How long a save waits for another Vossik's lock (`SetLockPatience`).
 std::chrono::milliseconds LockPatience();
 
+// What a save does on the routes that compare nothing: a new file, where none may
+// have been read (one that was is gone: another program removed or renamed it), and
+// a device or a pipe. Nothing on the other routes.
+template <typename Create, typename Straight>
+std::optional<Rewritten> NewOrStream(Route route, const std::optional<FileStamp>& readAs, WritePolicy policy,
+                                     Create create, Straight straight) {
+  const bool write = policy == WritePolicy::Write;
+  if (route == Route::CreateByRename) {
+    if (readAs) throw StorageError(kChangedByAnotherProgram);
+    return Rewritten{true, write ? create() : FileStamp{}};
+  }
+  if (route == Route::WriteStraight) return Rewritten{true, write ? straight() : FileStamp{}};
+  return std::nullopt;
+}
+
 // What a save of an existing file does first on every route: the file must still be
 // as it was read (`expected`, its stamp then; `now`, its stamp now), and a save
 // that would change nothing, or a dry run, ends here with what `RewriteFile`

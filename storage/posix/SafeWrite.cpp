@@ -523,13 +523,10 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
   Target target = Locate(path);
   const FoundFile found{target.file.IsOpen(), S_ISREG(target.st.st_mode), static_cast<std::uint64_t>(target.st.st_nlink)};
   const Route route = ChooseRoute(found);
-  const bool write = policy == WritePolicy::Write;
-  if (route == Route::CreateByRename) {
-    // What was read is gone: another program removed or renamed it.
-    if (readAs) throw StorageError(kChangedByAnotherProgram);
-    return {true, write ? CreateByRename(target, contents) : FileStamp{}};
-  }
-  if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
+  if (const auto done = NewOrStream(
+          route, readAs, policy, [&] { return CreateByRename(target, contents); },
+          [&] { return WriteStraight(target, contents); }))
+    return *done;
   const FileStamp now = StampFrom(target.st), expected = readAs.value_or(now);
   ByteRange changed;
   if (const auto settled = SettledBeforeWriting(target.file.Get(), now, expected, contents, policy, changed))

@@ -427,12 +427,10 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
   Target target = Locate(path);
   const FoundFile found{target.file.IsOpen(), target.regular, target.regular ? target.info.nNumberOfLinks : 1};
   const Route route = ChooseRoute(found);
-  const bool write = policy == WritePolicy::Write;
-  if (route == Route::CreateByRename) {
-    if (readAs) throw StorageError(kChangedByAnotherProgram);
-    return {true, write ? CreateByRename(target, contents) : FileStamp{}};
-  }
-  if (route == Route::WriteStraight) return {true, write ? WriteStraight(target, contents) : FileStamp{}};
+  if (const auto done = NewOrStream(
+          route, readAs, policy, [&] { return CreateByRename(target, contents); },
+          [&] { return WriteStraight(target, contents); }))
+    return *done;
   const FileStamp now = StampFrom(target.info), expected = readAs.value_or(now);
   ByteRange changed;
   if (const auto settled = SettledBeforeWriting(Native(target.file.Get()), now, expected, contents, policy, changed))
