@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <thread>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <thread>
 
@@ -38,11 +37,6 @@ std::wstring FinalPathOf(HANDLE file) {
   }
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // What the name stands for now, or false with the error when it stands for nothing.
 bool InformationOfName(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   Handle h(Win().CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -62,6 +56,8 @@ using LockHold = std::shared_ptr<Lock>;
 Lock::Id IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) { return IdOf(a) == IdOf(b); }
 
 bool IsRegular(HANDLE h) {
   SetLastError(NO_ERROR);

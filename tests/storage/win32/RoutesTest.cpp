@@ -27,7 +27,6 @@ using test::WriteBytes;
 struct Found {
   DWORD attributes = 0;
   std::uint64_t index = 0;
-  DWORD links = 0;
 };
 
 Found Find(const std::string& path) {
@@ -35,8 +34,7 @@ Found Find(const std::string& path) {
                          OPEN_EXISTING, 0, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!h.IsOpen() || !::GetFileInformationByHandle(h.Get(), &info)) ADD_FAILURE() << "no " << path;
-  return {info.dwFileAttributes, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-          info.nNumberOfLinks};
+  return {info.dwFileAttributes, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 TEST(RewriteFile, ReplacesAFileKeepingItsAttributesAndWritesOneWithTwoNamesInPlace) {
