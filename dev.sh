@@ -11,7 +11,7 @@
 #   ./dev.sh windows-test build the storage layer, vossik-cli.exe and their tests for Windows with
 #                         MinGW-w64, run the tests under wine as an ordinary user, and check that
 #                         vossik-cli.exe does to real maps byte for byte what vossik-cli does
-#   ./dev.sh windows      build Qt for Windows once (about half an hour), then Vossik for Windows,
+#   ./dev.sh windows      build Qt for Windows once (up to 45 minutes), then Vossik for Windows,
 #                         run every test under wine, and pack the zip and the installer
 set -euo pipefail
 cd "$(dirname "$0")"
