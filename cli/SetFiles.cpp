@@ -65,21 +65,21 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-RestrictionSet ReadSet(const std::string& path, std::string* note) {
+RestrictionSet ReadSet(const std::string& path, std::string* note, storage::FileStamp* stamp) {
   const storage::SetFormat* format = storage::FormatOfPath(path);
   if (!format) NotAKind(path);
   RestrictionSet set;
   set.ResetAllSections();
-  if (const auto block = format->read(path)) set.FromBlock(*block);
+  if (const auto block = format->read(path, storage::Access::ReadOnly, stamp)) set.FromBlock(*block);
   else if (note) *note = storage::kNoRestrictionInfo;
   return set;
 }
 
 bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
-              storage::RewriteBatch* batch) {
+              storage::RewriteBatch* batch, const std::optional<storage::FileStamp>& readAs) {
   const storage::SetFormat* format = storage::FormatOfPath(path);
   if (!format) NotAKind(path);
-  return format->write(path, set.ToBlock(), policy, batch);
+  return format->write(path, set.ToBlock(), policy, batch, readAs);
 }
 
 std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionSet& b) {

@@ -212,11 +212,13 @@ void AddEdit(CLI::App& app, int& status) {
       // land, each on what the one before it wrote.
       std::optional<storage::SaveLock> lock;
       if (!edit->dryRun) lock.emplace(path);
-      const RestrictionSet before = cli::ReadSet(path);
+      // Written only over the file it was computed from: the stamp of that one read.
+      storage::FileStamp read;
+      const RestrictionSet before = cli::ReadSet(path, nullptr, &read);
       RestrictionSet after = before;
       ApplyEdit(*edit, section, after);
       if (edit->dryRun) details = cli::Differences(before, after);
-      return cli::WriteSet(path, after, PolicyFor(edit->dryRun), batch);
+      return cli::WriteSet(path, after, PolicyFor(edit->dryRun), batch, read);
     });
   });
 }
@@ -239,6 +241,25 @@ void AddDiff(CLI::App& app, int& status) {
   });
 }
 
+void AddRestore(CLI::App& app, int& status) {
+  const auto files = std::make_shared<std::vector<std::string>>();
+  auto* restore = app.add_subcommand(
+      "restore", "Puts back the contents a file had before a save of it was interrupted, from the copy that save kept");
+  restore->add_option("FILE", *files, "files whose save was interrupted")->required();
+  restore->callback([files, &status] {
+    for (const std::string& file : *files) {
+      try {
+        storage::RestoreInterruptedSave(file);
+        std::cout << file << ": restored\n";
+      } catch (...) {
+        std::cout.flush();
+        std::cerr << file << ": " << storage::CurrentFailureMessage() << '\n';
+        status = kFailed;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,7 +269,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("vossik-cli ") + VOSSIK_VERSION);
   app.require_subcommand(1);
   int status = kDone;
-  for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff}) add(app, status);
+  for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff, AddRestore}) add(app, status);
   // The names as UTF-8, which every storage call takes, on Windows too.
   const std::vector<std::string> arguments = storage::ProgramArguments(argc, argv);
   std::vector<const char*> pointers;

@@ -56,6 +56,7 @@ int LevelLookup(int current, const Triple& triple) {
 SavedGameImage::SavedGameImage() : bytes_(SavedGameSize, 0) {}
 
 void SavedGameImage::Load(const std::string& path) {
+  storage::CheckNoInterruptedSave(path);
   storage::File file = storage::File::OpenExisting(path);
   if (file.Size() != SavedGameSize) throw storage::StorageError("Invalid saved game file.");
   const storage::FileStamp stamp = file.Stamp();

@@ -81,8 +81,30 @@ StorageDialogs::StorageDialogs()
 const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
 const char* const kKindsItOpens = "a restriction set (.vsk), a map (.pud) or a saved game (.sav)";
 
-Block ReadVskFile(const std::string& path) {
+namespace {
+
+// Opens a file to read a set from; a file an interrupted save left part old, part
+// new is not read at all.
+File OpenToRead(const std::string& path, Access access, FileStamp* stamp) {
+  CheckNoInterruptedSave(path);
+  File file = access == Access::ReadOnly ? File::OpenForReading(path) : File::OpenExisting(path);
+  if (stamp) *stamp = file.Stamp();
+  return file;
+}
+
+// The file to rewrite, opened under Vossik's lock: as it was read, when the caller
+// read it (`readAs`).
+File OpenToRewrite(const std::string& path, const std::optional<FileStamp>& readAs, FileStamp& stamp) {
   File file = File::OpenExisting(path);
+  stamp = file.Stamp();
+  if (readAs && !(stamp == *readAs)) throw StorageError(kChangedByAnotherProgram);
+  return file;
+}
+
+}  // namespace
+
+Block ReadVskFile(const std::string& path, Access access, FileStamp* stamp) {
+  File file = OpenToRead(path, access, stamp);
   if (file.Size() != kBlockSize) throw StorageError("Invalid .VSK file.");
   Block block;
   file.Read(block.data(), block.size());
@@ -90,13 +112,14 @@ Block ReadVskFile(const std::string& path) {
   return block;
 }
 
-bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
+bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
+                  const std::optional<FileStamp>& readAs) {
   const Bytes bytes(block.begin(), block.end());
-  return RewriteFile(path, Contents(bytes), std::nullopt, policy, batch).changed;
+  return RewriteFile(path, Contents(bytes), readAs, policy, batch).changed;
 }
 
-Block ReadSavedGameBlock(const std::string& path) {
-  File file = File::OpenExisting(path);
+Block ReadSavedGameBlock(const std::string& path, Access access, FileStamp* stamp) {
+  File file = OpenToRead(path, access, stamp);
   if (file.Size() < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   file.Seek(kSavedGameBlockOffset);
   Block block;
@@ -105,10 +128,11 @@ Block ReadSavedGameBlock(const std::string& path) {
   return block;
 }
 
-bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
+bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
+                         const std::optional<FileStamp>& readAs) {
   const SaveLock lock(path);
-  File file = File::OpenExisting(path);
-  const FileStamp stamp = file.Stamp();
+  FileStamp stamp;
+  File file = OpenToRewrite(path, readAs, stamp);
   const std::uint64_t size = stamp.size;
   if (size < kSavedGameMinimumSize) throw StorageError("Invalid saved game file.");
   file.Close();
@@ -121,8 +145,8 @@ bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolic
   return RewriteFile(path, game, stamp, policy, batch).changed;
 }
 
-std::optional<Block> ReadMapBlock(const std::string& path) {
-  File file = File::OpenExisting(path);
+std::optional<Block> ReadMapBlock(const std::string& path, Access access, FileStamp* stamp) {
+  File file = OpenToRead(path, access, stamp);
   Block block;
   const LoadWalkResult result = LoadRestrictionSection(file, block);
   file.Close();
@@ -135,11 +159,12 @@ namespace {
 // Walks the map and writes it back; a map the walk refuses is left untouched. A map
 // of the usual size is read once, whole, and written from memory; a larger one is
 // told as runs of itself, which the rewrite copies in the kernel.
-bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch) {
+bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch,
+                const std::optional<FileStamp>& readAs) {
   // Locked before the map is read: another Vossik's save of it goes first or after.
   const SaveLock lock(path);
-  File file = File::OpenExisting(path);
-  const FileStamp stamp = file.Stamp();
+  FileStamp stamp;
+  File file = OpenToRewrite(path, readAs, stamp);
   const std::uint64_t size = stamp.size;
   const bool inMemory = size <= kPieceSize;
   PieceBuffer whole;
@@ -157,13 +182,15 @@ bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t*
 
 }  // namespace
 
-bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch) {
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
+                              const std::optional<FileStamp>& readAs) {
   const auto section = AlowSection(block);
-  return RewriteMap(path, policy, section.data(), batch);
+  return RewriteMap(path, policy, section.data(), batch, readAs);
 }
 
-bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy, RewriteBatch* batch) {
-  return RewriteMap(path, policy, nullptr, batch);
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy, RewriteBatch* batch,
+                               const std::optional<FileStamp>& readAs) {
+  return RewriteMap(path, policy, nullptr, batch, readAs);
 }
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
@@ -238,10 +265,12 @@ class AnsweringHost : public StorageHost {
 
 const SetFormat* FormatOfPath(const std::string& path) {
   static const SetFormat kFormats[] = {
-      {"vsk", [](const std::string& p) { return std::optional<Block>(ReadVskFile(p)); }, WriteVskFile, OpenVskFile},
+      {"vsk", [](const std::string& p, Access a, FileStamp* s) { return std::optional<Block>(ReadVskFile(p, a, s)); },
+       WriteVskFile, OpenVskFile},
       {"pud", ReadMapBlock, WriteRestrictionsIntoPud, LoadFromPud},
-      {"sav", [](const std::string& p) { return std::optional<Block>(ReadSavedGameBlock(p)); }, WriteSavedGameBlock,
-       LoadFromSavedGame},
+      {"sav",
+       [](const std::string& p, Access a, FileStamp* s) { return std::optional<Block>(ReadSavedGameBlock(p, a, s)); },
+       WriteSavedGameBlock, LoadFromSavedGame},
   };
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return nullptr;

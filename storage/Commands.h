@@ -65,21 +65,27 @@ void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
 void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
                        const std::vector<std::string>& arguments);
 
-// Each file operation of the commands, without any dialog or message. The writes
-// return whether the file's bytes change; given a batch, a write that replaces its
-// file is done when the batch is committed.
-Block ReadVskFile(const std::string& path);
+// How a command opens a file it reads: for reading and writing, as the window's load
+// commands open it, or for reading only, as vossik-cli reads what it only reads.
+enum class Access { ReadWrite, ReadOnly };
+
+// Each file operation of the commands, without any dialog or message. A read tells
+// the file's stamp as it read it, when asked; a write given that stamp leaves alone
+// a file changed since. The writes return whether the file's bytes change; given a
+// batch, a write that replaces its file is done when the batch is committed.
+Block ReadVskFile(const std::string& path, Access access = Access::ReadWrite, FileStamp* stamp = nullptr);
 bool WriteVskFile(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
-                  RewriteBatch* batch = nullptr);
-Block ReadSavedGameBlock(const std::string& path);
+                  RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
+Block ReadSavedGameBlock(const std::string& path, Access access = Access::ReadWrite, FileStamp* stamp = nullptr);
 bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
-                         RewriteBatch* batch = nullptr);
+                         RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
 // The map's first restriction section, or nothing when it has none.
-std::optional<Block> ReadMapBlock(const std::string& path);
+std::optional<Block> ReadMapBlock(const std::string& path, Access access = Access::ReadWrite,
+                                  FileStamp* stamp = nullptr);
 bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
-                              RewriteBatch* batch = nullptr);
+                              RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
 bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Write,
-                               RewriteBatch* batch = nullptr);
+                               RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
 
 // The three kinds of file a restriction set is read from and written to, told by
 // the name's extension in any letter case: how each is read and written, and the
@@ -87,8 +93,9 @@ bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = Wri
 struct SetFormat {
   const char* extension;
   // The block the file holds; nothing for a map without restrictions.
-  std::optional<Block> (*read)(const std::string& path);
-  bool (*write)(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch);
+  std::optional<Block> (*read)(const std::string& path, Access access, FileStamp* stamp);
+  bool (*write)(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
+                const std::optional<FileStamp>& readAs);
   void (*load)(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
 };
 // The format a name stands for, or nothing for a name of another kind.

@@ -84,8 +84,10 @@ class PieceReader {
 // A binary file opened by one of the two ways the commands use.
 class File {
  public:
-  // The file must exist; opened for reading and writing, as every command does.
+  // The file must exist; opened for reading and writing, as every window command
+  // does, or only for reading.
   static File OpenExisting(const std::string& path);
+  static File OpenForReading(const std::string& path);
 
   File(File&& other) noexcept : native_(other.native_) { other.native_ = -1; }
   File(const File&) = delete;

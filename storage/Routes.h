@@ -1,5 +1,9 @@
 #pragma once
-// What the routes of both systems share.
+// The save algorithm is written once (Routes.cpp) over the few file calls below,
+// which each system gives in its own folder (`os`). Their one error convention: a
+// failure the algorithm steers by (no such name, a name taken, a folder that takes
+// no new files, a rename refused) comes back as a value; any other throws
+// `StorageError` with the system's message.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +18,148 @@
 
 namespace vossik::storage {
 
+constexpr NativeFile kNoFile = -1;
+
+namespace os {
+// Closes a file; "", or the system's message when the close failed.
+std::string Close(NativeFile file);
+}  // namespace os
+
+// Owns one open file and closes it, unchecked, unless it was released.
+class OwnedFile {
+ public:
+  explicit OwnedFile(NativeFile file = kNoFile) : file_(file) {}
+  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      if (IsOpen()) os::Close(file_);
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() {
+    if (IsOpen()) os::Close(file_);
+  }
+
+  NativeFile Get() const { return file_; }
+  bool IsOpen() const { return file_ != kNoFile; }
+  NativeFile Release() {
+    const NativeFile file = file_;
+    file_ = kNoFile;
+    return file;
+  }
+  // Closes it and reports a failed close: a write may only show its failure there.
+  void CloseChecked() {
+    const std::string failure = os::Close(Release());
+    if (!failure.empty()) throw StorageError(failure);
+  }
+
+ private:
+  NativeFile file_;
+};
+
+// Which file a file is: device and inode, or volume and file index.
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
+
+// What a save needs to know of an open file.
+struct FileInfo {
+  FileStamp stamp;
+  FileId id;
+  bool regular = false;       // not a device or a pipe
+  std::uint64_t names = 1;    // its hard links
+  bool ownerOnlyBits = false;  // set-id bits that only its owner could set again after a write
+  std::uint32_t mode = 0;      // POSIX permission bits
+};
+
+// A name in a folder, reached through the folder.
+struct Place {
+  std::string folderPath;  // as the system spells it
+  std::string name;        // empty for a folder itself
+  std::shared_ptr<const OwnedFile> folder;  // where the system works by folder; not open elsewhere
+  NativeFile Folder() const { return folder ? folder->Get() : kNoFile; }
+};
+
+// A hidden file made beside a target: ".map.pud.new-k3j2l1".
+struct Hidden {
+  OwnedFile file;
+  std::string name;
+};
+
+namespace os {
+
+// Where a path's name is, through symbolic links as the kernel follows them (a link
+// to a name that is free yet leads there too). A link that the kernel would not
+// follow for this user is "File access denied".
+Place Locate(const std::string& path);
+// A folder, made first with those above it when `create`; nothing when it is not
+// there (or cannot be made).
+std::optional<Place> OpenFolder(const std::string& path, bool create);
+// The path of a name in a folder, as messages show it.
+std::string Shown(const Place& folder, const std::string& name);
+
+// The file under a name in the folder, not through a link, opened so that a pipe
+// cannot make the program wait; nothing when the name is free.
+std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting);
+FileInfo Describe(NativeFile file);
+// Which file the name stands for now; nothing when it is free.
+std::optional<FileId> IdOfName(const Place& folder, const std::string& name);
+
+// Vossik's lock on an open file, held by `holder` (a file of its own) when Held.
+enum class Locking { Held, Busy, NoLocks, Replaced };
+Locking TryLock(const Place& place, NativeFile file, const FileId& id, OwnedFile& holder);
+
+// A new hidden file in the folder, "." + stem + "-" + six letters, for the user
+// alone or with the usual mode; nothing when the folder takes no new files.
+std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly);
+// Removes a name; false when it stays.
+bool Remove(const Place& folder, const std::string& name);
+
+// Gives `to` what the file `from` has besides its bytes (owner, mode, attributes,
+// flags); false when it cannot have all of it.
+bool CarryOver(NativeFile from, const FileInfo& info, NativeFile to);
+// Gives a file written in place back the mode a write may have cleared, where it can.
+void KeepMode(NativeFile file, const FileInfo& info);
+void Flush(NativeFile file);
+void SetSize(NativeFile file, std::uint64_t size);
+// Room for a longer file before any byte of it changes, where the system can tell.
+void Reserve(NativeFile file, std::uint64_t oldSize, std::uint64_t newSize);
+// Writes all of `data` to a device or a pipe.
+void WriteStream(const Place& place, OwnedFile& file, const Bytes& data);
+
+enum class Moved { Done, Taken, Refused };
+// Renames a hidden file to a name that must be free (Taken: it is not, and stays so).
+Moved RenameToFree(const Place& folder, const std::string& hidden, const std::string& to);
+// Renames a hidden file over the place's name (Refused: the folder or the system
+// will not, and nothing moved).
+Moved Replace(const Place& place, const std::string& hidden);
+
+// Makes the renames and removals in the folder last: "", or why no sync of them
+// reached the disk. `name` is a file in it, whose file system may be synced instead.
+std::string SyncFolder(const Place& folder, const std::string& name);
+// Whether one sync of the file system puts every file's data on disk, as the file
+// systems that do are known by their type; and that sync, 0 or the error's message.
+bool SyncsWholeFileSystem(NativeFile file);
+std::string SyncFileSystem(NativeFile file);
+// How many saves a batch may hold at once, each with its files open; 0 for none.
+std::size_t BatchRoom();
+
+// The folder where a copy goes when a file's own folder takes no new files.
+std::string CacheFolder();
+
+// While alive, the signals that end a program (Ctrl-C, a closed terminal, a
+// logout) wait; they act as soon as it is gone.
+class SignalsWait {
+ public:
+  SignalsWait();
+  ~SignalsWait();
+  SignalsWait(const SignalsWait&) = delete;
+  SignalsWait& operator=(const SignalsWait&) = delete;
+};
+
+}  // namespace os
+
 // Writes the part [from, end) of the contents into `to`, each byte at its own place,
 // the runs read from `source`, which holds the file as it was read.
 void WriteContents(NativeFile source, std::uint64_t sourceSize, const Contents& contents, NativeFile to,
@@ -21,74 +167,5 @@ void WriteContents(NativeFile source, std::uint64_t sourceSize, const Contents& 
 
 // The failure's message ending in a full stop, for a sentence to follow.
 std::string AsSentence(std::string text);
-
-// How long a save waits for another Vossik's lock (`SetLockPatience`).
-std::chrono::milliseconds LockPatience();
-
-// What a save does on the routes that compare nothing: a new file, where none may
-// have been read (one that was is gone: another program removed or renamed it), and
-// a device or a pipe. Nothing on the other routes.
-template <typename Create, typename Straight>
-std::optional<Rewritten> NewOrStream(Route route, const std::optional<FileStamp>& readAs, WritePolicy policy,
-                                     Create create, Straight straight) {
-  const bool write = policy == WritePolicy::Write;
-  if (route == Route::CreateByRename) {
-    if (readAs) throw StorageError(kChangedByAnotherProgram);
-    return Rewritten{true, write ? create() : FileStamp{}};
-  }
-  if (route == Route::WriteStraight) return Rewritten{true, write ? straight() : FileStamp{}};
-  return std::nullopt;
-}
-
-// What a save of an existing file does first on every route: the file must still be
-// as it was read (`expected`, its stamp then; `now`, its stamp now), and a save
-// that would change nothing, or a dry run, ends here with what `RewriteFile`
-// returns. Otherwise `changed` is where the contents differ from the file.
-std::optional<Rewritten> SettledBeforeWriting(NativeFile file, const FileStamp& now, const FileStamp& expected,
-                                              const Contents& contents, WritePolicy policy, ByteRange& changed);
-
-// Why a write in place did not start: no copy of the original could be made first.
-[[noreturn]] void ThrowNoSafetyCopy(const std::string& why);
-// A write in place that failed with `failure` and could not put the original back:
-// the message names the copy that holds it.
-[[noreturn]] void ThrowNotPutBack(const std::string& failure, const std::string& copyPath);
-
-// Vossik's lock on a file as this process holds it, shared by every save of the file
-// in the process: a rewrite inside a held lock goes on instead of waiting for itself,
-// and the lock lasts as long as any of them needs it. `Owned` is the system's open
-// file that holds the lock, given back when the last save lets go. Saves run on one
-// thread.
-template <typename Owned>
-class HeldLock {
- public:
-  // The file's device and inode, or volume and file index.
-  using Id = std::pair<std::uint64_t, std::uint64_t>;
-
-  HeldLock(Owned owned, Id id) : owned_(std::move(owned)), id_(id) {}
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  ~HeldLock() { All().erase(id_); }
-
-  static std::shared_ptr<HeldLock> Take(Owned owned, Id id) {
-    auto held = std::make_shared<HeldLock>(std::move(owned), id);
-    All()[id] = held;
-    return held;
-  }
-
-  static std::shared_ptr<HeldLock> Find(Id id) {
-    const auto at = All().find(id);
-    return at == All().end() ? nullptr : at->second.lock();
-  }
-
- private:
-  // A save of many files holds many at once.
-  static std::map<Id, std::weak_ptr<HeldLock>>& All() {
-    static std::map<Id, std::weak_ptr<HeldLock>> all;
-    return all;
-  }
-
-  Owned owned_;
-  Id id_;
-};
 
 }  // namespace vossik::storage

@@ -49,35 +49,6 @@ Contents Contents::Borrowing(const std::uint8_t* present) const {
   return borrowing;
 }
 
-namespace {
-
-std::chrono::milliseconds gLockPatience = std::chrono::seconds(30);
-
-}  // namespace
-
-void SetLockPatience(std::chrono::milliseconds patience) { gLockPatience = patience; }
-
-std::chrono::milliseconds LockPatience() { return gLockPatience; }
-
-std::optional<Rewritten> SettledBeforeWriting(NativeFile file, const FileStamp& now, const FileStamp& expected,
-                                              const Contents& contents, WritePolicy policy, ByteRange& changed) {
-  if (!(now == expected)) throw StorageError(kChangedByAnotherProgram);
-  PieceReader present(file, now.size);
-  changed = ChangedRange(contents, present);
-  if (changed.first == changed.second && contents.Size() == now.size) return Rewritten{false, expected};
-  if (policy == WritePolicy::DryRun) return Rewritten{true, expected};
-  return std::nullopt;
-}
-
-void ThrowNoSafetyCopy(const std::string& why) {
-  throw StorageError("No copy of the file could be kept before writing over it (" + why + "), so nothing was written.");
-}
-
-void ThrowNotPutBack(const std::string& failure, const std::string& copyPath) {
-  throw StorageError(AsSentence(failure) + " The file could not be put back as it was; its original contents are in " +
-                     copyPath);
-}
-
 // Writes the part [from, end) of the contents into `to`, each byte at its own place.
 // Runs come from `source`, which holds the file as it was read: the file itself, or
 // its copy once the file is being written over.

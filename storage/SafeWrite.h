@@ -71,13 +71,13 @@ struct Rewritten {
 
 // Replaces the contents of the file at `path` with `contents`, creating it when the
 // name is free, so that no failure leaves the file other than it was, nor re-owned
-// or stripped of its mode, ACLs or other extended attributes, and so that once it
-// returns the new contents outlast a power cut. A file that holds the contents
-// already is left alone. Symbolic links are followed, also to a target that does
-// not exist yet, and stay links. `readAs` is the stamp of the file as the caller
-// read it: a file changed since is left alone. Runs of the file need `readAs`: they
-// are only good for the file as it was read. Given a batch, a replacement waits
-// for the batch's `Commit`.
+// or stripped of its mode, ACLs, flags or other extended attributes, and so that
+// once it returns the new contents outlast a power cut. A file that holds the
+// contents already is left alone. Symbolic links are followed as the kernel follows
+// them, also to a target that does not exist yet, and stay links. `readAs` is the
+// stamp of the file as the caller read it: a file changed since is left alone. Runs
+// of the file need `readAs`: they are only good for the file as it was read. Given
+// a batch, a replacement waits for the batch's `Commit`.
 Rewritten RewriteFile(const std::string& path, const Contents& contents,
                       const std::optional<FileStamp>& readAs = std::nullopt, WritePolicy policy = WritePolicy::Write,
                       RewriteBatch* batch = nullptr);
@@ -85,6 +85,15 @@ inline Rewritten RewriteFile(const std::string& path, const Bytes& data,
                              const std::optional<FileStamp>& readAs = std::nullopt) {
   return RewriteFile(path, Contents(data), readAs);
 }
+
+// A save written over its file in place keeps a copy of the original beside it (or
+// in the cache folder) until the file is whole again. A save killed outright leaves
+// that copy: loading or saving the file then fails with a message that names it,
+// rather than use a file that may be half old, half new.
+void CheckNoInterruptedSave(const std::string& path);
+// Puts back the original that an interrupted save's copy holds, as a save does, and
+// removes the copy.
+void RestoreInterruptedSave(const std::string& path);
 
 // Many rewrites made to last together, as careful installers unpack many files:
 // a file that is replaced by a rename gets its new contents written beside it when
@@ -110,8 +119,7 @@ class RewriteBatch {
   std::vector<std::string> Commit();
 
  private:
-  friend Rewritten RewriteFile(const std::string&, const Contents&, const std::optional<FileStamp>&, WritePolicy,
-                               RewriteBatch*);
+  friend struct BatchAccess;
   struct Pending;
   std::vector<Pending> pending_;
   std::size_t room_;
@@ -147,11 +155,13 @@ void SetLockPatience(std::chrono::milliseconds patience);
 using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
 ByteRange ChangedRange(const Contents& contents, PieceReader& present);
 
-// What a save says when another program changed its file after it was read.
+// What a save says when another program changed its file after it was read; when
+// the file would lose set-id bits that only its owner may set; when its new
+// contents are in place but no sync of the rename reached the disk (the start of
+// that message); and when there is no copy of an interrupted save to restore.
 extern const char* const kChangedByAnotherProgram;
-
-// Where the copy of a file written in place goes when the file's own folder takes
-// no new files: the user's cache folder for Vossik, or "" when there is none.
-std::string SafetyCopyFolder();
+extern const char* const kOwnerOnlyBits;
+extern const char* const kNotConfirmed;
+extern const char* const kNothingToRestore;
 
 }  // namespace vossik::storage

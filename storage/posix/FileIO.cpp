@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -17,12 +18,13 @@ namespace {
 
 int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int RealIoctl(int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }
 
 const SysCalls kRealSysCalls = {RealOpenAt, ::pread,     ::write,     ::pwrite,      ::fsync,
-                                ::close,    ::renameat,   ::copy_file_range,         ::fallocate, ::ftruncate,
+                                ::close,    ::renameat2,  ::linkat,    ::copy_file_range, ::fallocate, ::ftruncate,
                                 ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
                                 ::unlinkat, ::flock,      ::syncfs,     ::fstat,     ::fstatat,
-                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl};
+                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::fstatfs, RealIoctl};
 SysCalls gSys = kRealSysCalls;
 
 // Moves `count` bytes in pieces through `transfer`, which moves one piece at an
@@ -139,12 +141,19 @@ FileStamp StampFrom(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
-File File::OpenExisting(const std::string& path) {
+namespace {
+
+int OpenOrThrow(const std::string& path, int access) {
   // Non-blocking, so that a pipe without a writer cannot hang the program.
-  const int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK, 0);
+  const int fd = Sys().openat(AT_FDCWD, path.c_str(), access | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) ThrowPlatformError(errno);
-  return File(fd);
+  return fd;
 }
+
+}  // namespace
+
+File File::OpenExisting(const std::string& path) { return File(OpenOrThrow(path, O_RDWR)); }
+File File::OpenForReading(const std::string& path) { return File(OpenOrThrow(path, O_RDONLY)); }
 
 File::~File() {
   if (native_ >= 0) Sys().close(static_cast<int>(native_));

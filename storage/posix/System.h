@@ -3,6 +3,7 @@
 // make fail, and what the rest of the layer needs of POSIX besides.
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <string>
@@ -24,7 +25,8 @@ struct SysCalls {
   ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t at);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+  int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   ssize_t (*copy_file_range)(int from, off64_t* fromAt, int to, off64_t* toAt, size_t n, unsigned flags);
   int (*fallocate)(int fd, int mode, off_t at, off_t length);
   int (*ftruncate)(int fd, off_t length);
@@ -42,6 +44,8 @@ struct SysCalls {
   int (*mkdirat)(int folder, const char* path, mode_t mode);
   int (*fremovexattr)(int fd, const char* name);
   int (*fcntl)(int fd, int command, int argument);  // the commands that take a number
+  int (*fstatfs)(int fd, struct statfs* st);
+  int (*ioctl)(int fd, unsigned long request, int* argument);  // the inode flags
 };
 SysCalls& Sys();
 void ResetSysCalls();

@@ -146,6 +146,11 @@ HANDLE OpenShared(const std::wstring& path, DWORD disposition, DWORD attributes)
                            nullptr);
 }
 
+HANDLE OpenSharedForReading(const std::wstring& path) {
+  return Win().CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!Win().GetFileInformationByHandle(file, &info)) ThrowPlatformError(GetLastError());
@@ -186,6 +191,12 @@ void CopyFully(NativeFile from, std::uint64_t at, NativeFile to, std::uint64_t t
 
 File File::OpenExisting(const std::string& path) {
   const HANDLE h = OpenShared(FullPath(path), OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) ThrowPlatformError(GetLastError());
+  return File(reinterpret_cast<NativeFile>(h));
+}
+
+File File::OpenForReading(const std::string& path) {
+  const HANDLE h = OpenSharedForReading(FullPath(path));
   if (h == INVALID_HANDLE_VALUE) ThrowPlatformError(GetLastError());
   return File(reinterpret_cast<NativeFile>(h));
 }

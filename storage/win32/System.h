@@ -69,6 +69,8 @@ std::wstring FullPath(const std::string& path);
 // Opened as every command opens a file: for reading and writing, shared with other
 // programs for reading, writing, renaming and deleting, as a Linux file always is.
 HANDLE OpenShared(const std::wstring& path, DWORD disposition, DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+// The same, for reading only.
+HANDLE OpenSharedForReading(const std::wstring& path);
 
 // What the system says of an open file; throws its failure.
 BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE file);

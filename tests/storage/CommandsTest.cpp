@@ -291,7 +291,7 @@ TEST_F(StorageCommands, WritesTouchOnlyFilesTheyChangeAndADryRunNone) {
   WriteBytes(dir.File("m.pud"), map);
   WriteBytes(dir.File("g.sav"), test::Pattern(500, 3));
   WriteBytes(dir.File("s.vsk"), test::Pattern(384, 4));
-  using Write = bool (*)(const std::string&, const Block&, WritePolicy, RewriteBatch*);
+  using Write = decltype(SetFormat::write);
   for (const auto& [name, write] : {std::pair<const char*, Write>{"m.pud", WriteRestrictionsIntoPud},
                                     {"g.sav", WriteSavedGameBlock}, {"s.vsk", WriteVskFile}}) {
     SCOPED_TRACE(name);
@@ -299,15 +299,15 @@ TEST_F(StorageCommands, WritesTouchOnlyFilesTheyChangeAndADryRunNone) {
     const Bytes before = ReadBytes(path);
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
     fs::last_write_time(test::Utf8Path(path), longAgo);
-    EXPECT_TRUE(write(path, block, WritePolicy::DryRun, nullptr));
+    EXPECT_TRUE(write(path, block, WritePolicy::DryRun, nullptr, std::nullopt));
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_TRUE(write(path, block, WritePolicy::Write, nullptr));
+    EXPECT_TRUE(write(path, block, WritePolicy::Write, nullptr, std::nullopt));
     const Bytes after = ReadBytes(path);
     EXPECT_NE(after, before);
     fs::last_write_time(test::Utf8Path(path), longAgo);
     const auto stamped = fs::last_write_time(test::Utf8Path(path));  // as precise as the file system keeps it
-    EXPECT_FALSE(write(path, block, WritePolicy::Write, nullptr));
-    EXPECT_FALSE(write(path, block, WritePolicy::DryRun, nullptr));
+    EXPECT_FALSE(write(path, block, WritePolicy::Write, nullptr, std::nullopt));
+    EXPECT_FALSE(write(path, block, WritePolicy::DryRun, nullptr, std::nullopt));
     EXPECT_EQ(fs::last_write_time(test::Utf8Path(path)), stamped) << "the same contents again touch nothing";
     EXPECT_EQ(ReadBytes(path), after);
   }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "storage/SafeWrite.h"
+
 namespace vossik::test {
 
 // The injector at work: the system's wrappers report to it.
@@ -56,6 +58,9 @@ std::string CheckFaultOutcome(const Fault& fault, const std::vector<std::string>
   if (errors[0].rfind(prefix, 0) != 0) return "error box without its prefix: " + errors[0];
   if (errors[0].find(FaultInjector::MessageFor(fault)) == std::string::npos)
     return "error box does not name the failure: " + errors[0];
+  // The rename was made, but nothing confirmed that it lasts: the box says so.
+  if (errors[0].find(storage::kNotConfirmed) != std::string::npos)
+    return after == saved ? "" : "the box says the new contents are in place, but they are not";
   return after == original ? "" : "the error box came, but the file changed";
 }
 

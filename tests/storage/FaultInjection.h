@@ -23,11 +23,11 @@ constexpr std::size_t kCallKinds = 15;
 constexpr Call kFileSync = Call::Flush;  // puts one file's bytes on disk
 #else
 enum class Call {
-  Open, PRead, Write, PWrite, Fsync, Close, Rename, CopyRange,
+  Open, PRead, Write, PWrite, Fsync, Close, Rename, Link, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
-  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl,
+  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl, StatFs, Ioctl,
 };
-constexpr std::size_t kCallKinds = 24;
+constexpr std::size_t kCallKinds = 27;
 constexpr Call kFileSync = Call::Fsync;
 #endif
 // Whether a call only looks, changing nothing on disk.
@@ -101,8 +101,10 @@ class FaultInjector {
 extern FaultInjector* gActive;
 
 // What a save under one injected fault may leave: the file as it was, with one
-// error box that names the failure; or, where the fault only steered the save
-// onto another route, the saved file and no box. Empty when it holds.
+// error box that names the failure; where the fault only kept the new contents
+// from being confirmed on disk, the saved file and a box that says so; or, where
+// the fault only steered the save onto another route, the saved file and no box.
+// Empty when it holds.
 std::string CheckFaultOutcome(const Fault& fault, const std::vector<std::string>& errors,
                               const storage::Bytes& after, const storage::Bytes& original,
                               const storage::Bytes& saved, bool* steered = nullptr);

@@ -246,7 +246,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
       const std::optional<Bytes> old = creates ? std::nullopt : std::optional<Bytes>(command.original);
       std::vector<Expected> expected;
       for (const std::string& name : run.ExpectedEntries(command)) expected.push_back({run.dir.Path(), name, old, saved});
-      EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original-"), "");
+      EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original"), "");
       std::printf("[ power cut] %s, %s: cut after each of its %zu calls that change what is on disk\n",
                   command.name, route.c_str(), recorder.Prefixes() - 1);
     }
@@ -307,7 +307,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
     std::vector<Expected> expected;
     for (std::size_t i = 0; i < clean.names.size(); ++i)
       expected.push_back({clean.dir.Path(), clean.names[i], clean.originals[i], saved[i]});
-    EXPECT_EQ(recorder.Check(expected, ".c.pud.original-"), "");
+    EXPECT_EQ(recorder.Check(expected, ".c.pud.original"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
     std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
                 recorder.Prefixes() - 1);
@@ -323,12 +323,9 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
     injector.Disarm();
     for (std::size_t i = 0; i < 3; ++i) {
       const Bytes after = ReadBytes(run.dir.File(run.names[i]));
-      if (failures[i].empty()) {
-        EXPECT_EQ(after, saved[i]) << run.names[i];
-      } else {
-        EXPECT_EQ(after, run.originals[i]) << run.names[i] << ": " << failures[i];
-        EXPECT_NE(failures[i].find(FaultInjector::MessageFor(fault)), std::string::npos) << failures[i];
-      }
+      std::vector<std::string> boxes;
+      if (!failures[i].empty()) boxes.push_back("An error occured: " + failures[i]);
+      EXPECT_EQ(CheckFaultOutcome(fault, boxes, after, run.originals[i], saved[i]), "") << run.names[i];
     }
 #ifndef _WIN32
     // A file system that could not be synced: no map replaced by a rename is touched.

@@ -169,7 +169,7 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
   // When the original cannot be written back either, its copy stays and is named.
   injector.Arm({Call::Truncate, 1, EIO, false, true});
   const std::string message = FailureOf([&] { RewriteFile(path, Pattern(3000, 5)); });
-  const std::string kept = dir.Path() + "/.map.pud.original-";
+  const std::string kept = dir.Path() + "/.map.pud.original";
   EXPECT_EQ(message.rfind("I/O error 5. The file could not be put back as it was; its original contents are in " + kept,
                           0),
             0u)

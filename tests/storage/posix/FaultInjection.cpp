@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ struct Faulty {
 };
 
 int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int RealIoctl(int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }
 
 int FaultyOpenAt(int folder, const char* path, int flags, mode_t mode) {
   if (const Fault* f = gActive->Hit(Call::Open)) {
@@ -105,9 +108,10 @@ bool IsWrite(Call call) { return call == Call::Write || call == Call::PWrite; }
 
 const char* Name(Call call) {
   static const char* const kNames[kCallKinds] = {
-      "open",      "pread",  "write",      "pwrite",    "fsync",    "close",    "rename",
+      "open",      "pread",  "write",      "pwrite",    "fsync",    "close",    "rename", "link",
       "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
-      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl"};
+      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "fstatfs",
+      "ioctl"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -119,7 +123,8 @@ void FaultInjector::Wrap() {
   sys.pwrite = FaultyPWrite;
   sys.fsync = Faulty<Call::Fsync, ::fsync>::Run;
   sys.close = FaultyClose;
-  sys.renameat = Faulty<Call::Rename, ::renameat>::Run;
+  sys.renameat2 = Faulty<Call::Rename, ::renameat2>::Run;
+  sys.linkat = Faulty<Call::Link, ::linkat>::Run;
   sys.copy_file_range = Faulty<Call::CopyRange, ::copy_file_range>::Run;
   sys.fallocate = Faulty<Call::Fallocate, ::fallocate>::Run;
   sys.ftruncate = Faulty<Call::Truncate, ::ftruncate>::Run;
@@ -137,12 +142,14 @@ void FaultInjector::Wrap() {
   sys.mkdirat = Faulty<Call::MakeFolder, ::mkdirat>::Run;
   sys.fremovexattr = Faulty<Call::RemoveXattr, ::fremovexattr>::Run;
   sys.fcntl = Faulty<Call::Fcntl, RealFcntl>::Run;
+  sys.fstatfs = Faulty<Call::StatFs, ::fstatfs>::Run;
+  sys.ioctl = Faulty<Call::Ioctl, RealIoctl>::Run;
 }
 
 bool OnlyLooks(Call call) {
   switch (call) {
     case Call::PRead: case Call::ListXattr: case Call::GetXattr: case Call::Lock:
-    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl:
+    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl: case Call::StatFs:
       return true;
     default:
       return false;
