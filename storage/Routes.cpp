@@ -405,8 +405,7 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
     case Route::WriteStraight:
       // A device or a pipe has no contents to keep; but one that is not what was
       // read took the name of the file that was.
-      if (readAs && (readAs->device != t.info.stamp.device || readAs->inode != t.info.stamp.inode))
-        throw StorageError(kChangedByAnotherProgram);
+      if (readAs && !(*readAs == t.info.stamp)) throw StorageError(kChangedByAnotherProgram);
       return {true, write ? WriteStraight(t, contents) : FileStamp{}};
     case Route::ReplaceByRename:
     case Route::OverwriteInPlace:

@@ -35,10 +35,16 @@ std::string Slurp(const std::string& path) {
 class Cli : public ::testing::Test {
  protected:
   Outcome Run(const std::vector<std::string>& arguments) { return Finish(Start(arguments, "run"), "run"); }
+  // Run as an ordinary user, whom permission bits stop, when the tests run as root.
+  Outcome RunAsUser(std::vector<std::string> arguments) {
+    if (::geteuid() == 0)
+      arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", VOSSIK_CLI});
+    return Finish(Start(arguments, "run", ::geteuid() == 0 ? "/usr/bin/setpriv" : VOSSIK_CLI), "run");
+  }
 
-  // Starts vossik-cli with its output going to files named after `tag`.
-  pid_t Start(std::vector<std::string> arguments, const std::string& tag) {
-    arguments.insert(arguments.begin(), VOSSIK_CLI);
+  // Starts vossik-cli (or `program`) with its output going to files named after `tag`.
+  pid_t Start(std::vector<std::string> arguments, const std::string& tag, const char* program = VOSSIK_CLI) {
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -231,6 +237,33 @@ TEST_F(Cli, EditsOfOneFileRunAtOnceAreAllKept) {
     EXPECT_EQ(dir.Entries().size(), 1u) << "no hidden file is left";
     std::filesystem::remove(path);
   }
+}
+
+TEST_F(Cli, ReadsFilesItMayOnlyReadAndRestoresAFileWhoseSaveWasInterrupted) {
+  const Block block = Edited().ToBlock();
+  const std::string map = Make("map.pud", Map(5));
+  const std::string set = Make("set.vsk", Bytes(block.begin(), block.end()));
+  for (const std::string& path : {map, set}) ::chmod(path.c_str(), 0444);
+  ::chmod(dir.Path().c_str(), 0777);
+  EXPECT_EQ(RunAsUser({"show", map}).status, 0);
+  EXPECT_EQ(RunAsUser({"diff", set, map}).status, 1) << "read, and different";
+  EXPECT_EQ(RunAsUser({"export", map, dir.File("out.vsk")}).status, 0);
+  const Outcome apply = RunAsUser({"apply", set, map});
+  EXPECT_EQ(apply.err, map + ": File access denied\n");
+  EXPECT_EQ(ReadBytes(map), Map(5));
+
+  // What a save in place that was killed leaves: the file part new, the copy whole.
+  ::chmod(map.c_str(), 0644);
+  Make(".map.pud.original", Map(5));
+  WriteBytes(map, Concat({Map(6), Bytes(100, 1)}));
+  const Outcome show = Run({"show", map});
+  EXPECT_EQ(show.status, 1);
+  EXPECT_NE(show.err.find("An earlier save of the file was interrupted, so nothing was read"), std::string::npos);
+  EXPECT_NE(show.err.find(dir.File(".map.pud.original")), std::string::npos) << show.err;
+  EXPECT_EQ(Run({"restore", map}).out, map + ": restored\n");
+  EXPECT_EQ(ReadBytes(map), Map(5));
+  EXPECT_EQ(Run({"show", map}).status, 0);
+  EXPECT_EQ(Run({"restore", map}).status, 1);
 }
 
 TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDifferAndTwoWhenOneCannotBeRead) {

@@ -351,5 +351,24 @@ TEST_F(StorageCommands, ReadOnlyFilesAreRefusedByEveryCommand) {
   EXPECT_EQ(ReadBytes(sav), test::Pattern(500, 1));
 }
 
+// A set computed from one read is written only over the file as that read found it.
+TEST_F(StorageCommands, AWriteOfWhatWasReadLeavesAloneAFileChangedSince) {
+  const Bytes map = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)});
+  for (const auto& [name, bytes] : {std::pair<const char*, Bytes>{"m.pud", map}, {"g.sav", test::Pattern(500, 3)},
+                                    {"s.vsk", test::Pattern(384, 4)}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    WriteBytes(path, bytes);
+    const SetFormat* format = FormatOfPath(path);
+    FileStamp stamp;
+    format->read(path, Access::ReadOnly, &stamp);
+    const Bytes changed = Concat({bytes, Bytes{1}});
+    WriteBytes(path, changed);
+    EXPECT_EQ(test::FailureOf([&] { format->write(path, edited.ToBlock(), WritePolicy::Write, nullptr, stamp); }),
+              kChangedByAnotherProgram);
+    EXPECT_EQ(ReadBytes(path), changed);
+  }
+}
+
 }  // namespace
 }  // namespace vossik::storage

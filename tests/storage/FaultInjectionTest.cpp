@@ -287,6 +287,14 @@ struct BatchOfMaps {
       if (inBatch[i] >= 0) failures[i] = committed[static_cast<std::size_t>(inBatch[i])];
     return failures;
   }
+#ifndef _WIN32
+  // Each map: its old contents or, once saved, `saved`.
+  std::vector<test::Expected> Holding(const std::vector<Bytes>& saved) const {
+    std::vector<test::Expected> expected;
+    for (std::size_t i = 0; i < names.size(); ++i) expected.push_back({dir.Path(), names[i], originals[i], saved[i]});
+    return expected;
+  }
+#endif
 };
 
 TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPowerCut) {
@@ -304,16 +312,26 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
       ASSERT_NE(saved[i], clean.originals[i]);
     }
 #ifndef _WIN32
-    std::vector<Expected> expected;
-    for (std::size_t i = 0; i < clean.names.size(); ++i)
-      expected.push_back({clean.dir.Path(), clean.names[i], clean.originals[i], saved[i]});
-    EXPECT_EQ(recorder.Check(expected, ".c.pud.original"), "");
+    EXPECT_EQ(recorder.Check(clean.Holding(saved), ".c.pud.original"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
     std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
                 recorder.Prefixes() - 1);
 #endif
   }
   const std::vector<Fault> faults = injector.AllFaults();
+#ifndef _WIN32
+  {
+    // A file system not known to honour a sync of itself (FUSE above all, which it
+    // does not reach): each new file is synced on its own before its rename.
+    BatchOfMaps fuse;
+    injector.Arm({Call::StatFs, 1, ENOSYS, false, true});
+    PowerCutRecorder recorder(injector, {fuse.dir.Path()}, PowerCutRecorder::FileSystemSync::FlushesNothing);
+    EXPECT_EQ(fuse.Save(block), std::vector<std::string>(3, ""));
+    injector.Disarm();
+    EXPECT_EQ(recorder.Check(fuse.Holding(saved), ".c.pud.original"), "");
+    EXPECT_EQ(injector.Count(Call::SyncFs), 0);
+  }
+#endif
   for (const Fault& fault : faults) {
     SCOPED_TRACE(std::string(Name(fault.call)) + " #" + std::to_string(fault.nth) + " errno " +
                  std::to_string(fault.err) + (fault.partial ? " partial" : ""));

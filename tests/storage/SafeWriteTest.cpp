@@ -5,12 +5,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -419,6 +423,169 @@ TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile)
   SetLockPatience(std::chrono::seconds(30));
   EXPECT_EQ(ReadBytes(path), Pattern(1000, 20));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
+}
+
+}  // namespace
+}  // namespace vossik::storage
+
+namespace vossik::storage {
+namespace {
+
+// How a child that saves a map with two names (so in place) ends when `signal` comes
+// at its first write into the map: the signal it died of, or 0.
+int SignalAtFirstWriteInPlace(const std::string& path, const Bytes& fresh, int signal) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FaultInjector injector;
+    injector.Before(Call::PWrite, 1, [signal] { ::kill(::getpid(), signal); });
+    RewriteFile(path, fresh);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST(RewriteFile, ASaveInPlaceFinishesBeforeCtrlCAndAKilledOneIsFoundAndRestored) {
+  TempDir dir;
+  const std::string path = dir.File("m.pud");
+  const Bytes original = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    WriteBytes(path, original);
+    std::filesystem::remove(dir.File("second.pud"));
+    ASSERT_EQ(::link(path.c_str(), dir.File("second.pud").c_str()), 0);
+    EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(9000, 3), signal), signal);
+    EXPECT_EQ(ReadBytes(path), Pattern(9000, 3)) << "the file is whole before the signal acts";
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"m.pud", "second.pud"}));
+  }
+
+  // Killed outright: the copy stays, and every load and save of the file names it.
+  WriteBytes(path, original);
+  EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(9000, 4), SIGKILL), SIGKILL);
+  const std::string copy = dir.File(".m.pud.original");
+  EXPECT_EQ(ReadBytes(copy), original);
+  for (const auto& use : std::vector<std::function<void()>>{[&] { ReadMapBlock(path); },
+                                                            [&] { WriteRestrictionsIntoPud(path, Block{}); }}) {
+    const std::string message = FailureOf(use);
+    EXPECT_EQ(message.rfind("An earlier save of the file was interrupted, so nothing was ", 0), 0u) << message;
+    EXPECT_NE(message.find(copy), std::string::npos) << message;
+  }
+  RestoreInterruptedSave(path);
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"m.pud", "second.pud"}));
+  EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(path); }), kNothingToRestore);
+  EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), "");
+}
+
+TEST(RewriteFile, ANewFileNeverTakesANameAnotherProgramTookMeanwhile) {
+  TempDir dir;
+  const std::string path = dir.File("new.vsk");
+  FaultInjector injector;
+  injector.Before(Call::Rename, 1, [&] { WriteBytes(path, Bytes(5, 9)); });
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(path, Block{}); }), kChangedByAnotherProgram);
+  EXPECT_EQ(ReadBytes(path), Bytes(5, 9));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.vsk"});
+
+  // A file system that takes no flag with a rename: linked to the name instead.
+  std::filesystem::remove(path);
+  injector.Arm({Call::Rename, 1, EINVAL});
+  injector.Before(Call::Link, 1, [&] { WriteBytes(path, Bytes(5, 9)); });
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(path, Block{}); }), kChangedByAnotherProgram);
+  EXPECT_EQ(ReadBytes(path), Bytes(5, 9));
+  std::filesystem::remove(path);
+  injector.Disarm();
+  injector.Arm({Call::Rename, 1, EINVAL});
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(path, Block{}); }), "");
+  EXPECT_EQ(ReadBytes(path), Bytes(384, 0));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.vsk"});
+}
+
+TEST(RewriteFile, AReadMapThatBecameAPipeIsLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.File("m.pud");
+  WriteBytes(path, Bytes(100, 1));
+  FileStamp stamp;
+  ReadMapBlock(path, Access::ReadOnly, &stamp);
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Contents(Bytes(100, 2)), stamp); }), kChangedByAnotherProgram);
+}
+
+TEST(RewriteFile, KeepsTheFlagsItsOwnerSet) {
+  TempDir dir;
+  const std::string path = dir.File("m.pud");
+  WriteBytes(path, Bytes(100, 1));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  const bool settable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_NODUMP_FL, true) &&
+                        ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!settable) GTEST_SKIP() << "this file system keeps no flags";
+  const ino_t inode = StatOf(path).st_ino;
+  RewriteFile(path, Bytes(120, 2));
+  ASSERT_NE(StatOf(path).st_ino, inode) << "replaced by a rename";
+  const int after = ::open(path.c_str(), O_RDONLY);
+  flags = 0;
+  EXPECT_EQ(::ioctl(after, FS_IOC_GETFLAGS, &flags), 0);
+  ::close(after);
+  EXPECT_TRUE(flags & FS_NODUMP_FL);
+}
+
+TEST(RewriteFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string shared = Folder(dir, "tmp", 0, 0, 01777);
+  const std::string home = Folder(dir, "home", kOwner, kOwner, 0755);
+  const std::string important = home + "/important.vsk";
+  WriteBytes(important, Bytes(384, 7));
+  Own(important, kOwner, kOwner, 0644);
+  const std::string planted = shared + "/out.vsk";
+  ASSERT_EQ(::symlink(important.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), kSomeoneElse, kSomeoneElse), 0);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(planted, Block{}); }); }),
+            "File access denied");
+  EXPECT_EQ(ReadBytes(important), Bytes(384, 7));
+  // The saver's own link there is followed.
+  ASSERT_EQ(::lchown(planted.c_str(), kOwner, kOwner), 0);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(planted, Block{}); }); }), "");
+  EXPECT_EQ(ReadBytes(important), Bytes(384, 0));
+}
+
+TEST(RewriteFile, SetIdBitsOnlyTheOwnerMaySetAgainAreNeverWrittenAway) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "maps", 0, 0, 0755);  // takes no new files: the save goes in place
+  const std::string path = folder + "/m.vsk";
+  WriteBytes(path, Bytes(384, 1));
+  Own(path, kOwner, kSharedGroup, 06674);
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}},
+                  [&] { return FailureOf([&] { WriteVskFile(path, Block{}); }); }),
+            kOwnerOnlyBits);
+  EXPECT_EQ(ReadBytes(path), Bytes(384, 1));
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 06674u);
+}
+
+TEST(RewriteFile, AFolderThatCanBePassedButNotListedHasItsRenameSyncedOrTheSaveSaysSo) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "drop", kNobody, kNobody, 0333);
+  const std::string path = folder + "/m.vsk";
+  WriteBytes(path, Bytes(384, 1));
+  Own(path, kNobody, kNobody, 0644);
+  Block last{};
+  last[0] = 1;
+  EXPECT_EQ(RunAs({kNobody, kNobody, {}},
+                  [&] {
+                    std::string wrong = FailureOf([&] { WriteVskFile(path, Block{}); });
+                    FaultInjector injector;
+                    injector.Arm({Call::SyncFs, 1, EIO});
+                    const std::string unconfirmed = FailureOf([&] { WriteVskFile(path, last); });
+                    if (unconfirmed.rfind(kNotConfirmed, 0) != 0) wrong += "unsynced, it said '" + unconfirmed + "'";
+                    return wrong;
+                  }),
+            "");
+  EXPECT_EQ(ReadBytes(path), Bytes(last.begin(), last.end()));
 }
 
 }  // namespace

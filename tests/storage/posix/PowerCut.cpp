@@ -31,8 +31,9 @@ std::shared_ptr<const Bytes> ReadAt(int folder, const char* name) {
 
 }  // namespace
 
-PowerCutRecorder::PowerCutRecorder(FaultInjector& injector, std::vector<std::string> folders)
-    : injector_(injector), folders_(std::move(folders)) {
+PowerCutRecorder::PowerCutRecorder(FaultInjector& injector, std::vector<std::string> folders,
+                                   FileSystemSync fileSystemSync)
+    : injector_(injector), folders_(std::move(folders)), fileSystemSync_(fileSystemSync) {
   for (const std::string& folder : folders_) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) throw std::runtime_error("no folder " + folder);
@@ -102,7 +103,7 @@ void PowerCutRecorder::Observe(Call call, int fd, long result, int flags) {
       step.synced[id] = step.now[id];
     }
   }
-  if (call == Call::SyncFs) {
+  if (call == Call::SyncFs && fileSystemSync_ == FileSystemSync::FlushesAll) {
     step.synced = step.now;
     step.folderSynced.assign(folders_.size(), steps_.size());
   }

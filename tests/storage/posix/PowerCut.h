@@ -5,7 +5,9 @@
 //   besides, it may hold any mix of the two;
 // - a create, rename or unlink lasts only once its folder was synced, and may
 //   have lasted already: the folder may be in any state from its last sync on;
-// - a sync covers its own file or folder only; a file system sync covers all.
+// - a sync covers its own file or folder only; a file system sync covers all where
+//   the file system honours it, and nothing where it does not (FUSE: its sync does
+//   not reach the server that holds the data).
 // The recorder looks at the real folders after every system call of the command
 // and keeps what each rule says; `Check` then replays every prefix.
 #include <cstdint>
@@ -30,7 +32,9 @@ struct Expected {
 class PowerCutRecorder {
  public:
   // Takes what `folders` hold now as on disk, and observes `injector`'s calls.
-  PowerCutRecorder(FaultInjector& injector, std::vector<std::string> folders);
+  enum class FileSystemSync { FlushesAll, FlushesNothing };
+  PowerCutRecorder(FaultInjector& injector, std::vector<std::string> folders,
+                   FileSystemSync fileSystemSync = FileSystemSync::FlushesAll);
   ~PowerCutRecorder();
   PowerCutRecorder(const PowerCutRecorder&) = delete;
   PowerCutRecorder& operator=(const PowerCutRecorder&) = delete;
@@ -67,6 +71,7 @@ class PowerCutRecorder {
 
   FaultInjector& injector_;
   std::vector<std::string> folders_;
+  FileSystemSync fileSystemSync_;
   std::vector<std::uint64_t> folderInodes_;
   std::map<std::uint64_t, std::uint64_t> ids_;  // inode -> file: a reused inode is a new file
   std::uint64_t nextId_ = 1;
