@@ -17,6 +17,46 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 // Only the storage layer holds one.
 using NativeFile = std::intptr_t;
 
+constexpr NativeFile kNoFile = -1;
+
+// Closes a file; "", or the system's message when the close failed.
+std::string CloseFile(NativeFile file);
+
+// Owns one open file and closes it, unchecked, unless it was released.
+class OwnedFile {
+ public:
+  explicit OwnedFile(NativeFile file = kNoFile) : file_(file) {}
+  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
+  OwnedFile& operator=(OwnedFile&& other) noexcept {
+    if (this != &other) {
+      if (IsOpen()) CloseFile(file_);
+      file_ = other.Release();
+    }
+    return *this;
+  }
+  OwnedFile(const OwnedFile&) = delete;
+  OwnedFile& operator=(const OwnedFile&) = delete;
+  ~OwnedFile() {
+    if (IsOpen()) CloseFile(file_);
+  }
+
+  NativeFile Get() const { return file_; }
+  bool IsOpen() const { return file_ != kNoFile; }
+  NativeFile Release() {
+    const NativeFile file = file_;
+    file_ = kNoFile;
+    return file;
+  }
+  // Closes it and reports a failed close: a write may only show its failure there.
+  void CloseChecked() {
+    const std::string failure = CloseFile(Release());
+    if (!failure.empty()) throw StorageError(failure);
+  }
+
+ private:
+  NativeFile file_;
+};
+
 // Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
 void ReadFullyAt(NativeFile file, std::uint8_t* data, std::size_t count, std::uint64_t at);
 void WriteFullyAt(NativeFile file, const std::uint8_t* data, std::size_t count, std::uint64_t at);

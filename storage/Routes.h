@@ -18,48 +18,6 @@
 
 namespace vossik::storage {
 
-constexpr NativeFile kNoFile = -1;
-
-namespace os {
-// Closes a file; "", or the system's message when the close failed.
-std::string Close(NativeFile file);
-}  // namespace os
-
-// Owns one open file and closes it, unchecked, unless it was released.
-class OwnedFile {
- public:
-  explicit OwnedFile(NativeFile file = kNoFile) : file_(file) {}
-  OwnedFile(OwnedFile&& other) noexcept : file_(other.Release()) {}
-  OwnedFile& operator=(OwnedFile&& other) noexcept {
-    if (this != &other) {
-      if (IsOpen()) os::Close(file_);
-      file_ = other.Release();
-    }
-    return *this;
-  }
-  OwnedFile(const OwnedFile&) = delete;
-  OwnedFile& operator=(const OwnedFile&) = delete;
-  ~OwnedFile() {
-    if (IsOpen()) os::Close(file_);
-  }
-
-  NativeFile Get() const { return file_; }
-  bool IsOpen() const { return file_ != kNoFile; }
-  NativeFile Release() {
-    const NativeFile file = file_;
-    file_ = kNoFile;
-    return file;
-  }
-  // Closes it and reports a failed close: a write may only show its failure there.
-  void CloseChecked() {
-    const std::string failure = os::Close(Release());
-    if (!failure.empty()) throw StorageError(failure);
-  }
-
- private:
-  NativeFile file_;
-};
-
 // Which file a file is: device and inode, or volume and file index.
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
 

@@ -74,26 +74,8 @@ std::string PlatformMessage(int err) {
 
 void ThrowPlatformError(int err) { throw StorageError(PlatformMessage(err)); }
 
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) Sys().close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) Sys().close(fd_);
-}
-
-int Descriptor::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void Descriptor::CloseChecked() {
-  if (Sys().close(Release()) != 0) ThrowPlatformError(errno);
+std::string CloseFile(NativeFile file) {
+  return Sys().close(static_cast<int>(file)) == 0 ? "" : PlatformMessage(errno);
 }
 
 void ReadFullyAt(NativeFile file, std::uint8_t* data, std::size_t count, std::uint64_t at) {
@@ -159,7 +141,7 @@ File::~File() {
   if (native_ >= 0) Sys().close(static_cast<int>(native_));
 }
 
-void File::Close() { Descriptor(static_cast<int>(std::exchange(native_, -1))).CloseChecked(); }
+void File::Close() { OwnedFile(std::exchange(native_, -1)).CloseChecked(); }
 
 FileStamp File::Stamp() const {
   struct stat st {};

@@ -184,8 +184,6 @@ std::array<struct sigaction, kEndingSignals.size()> gFormerActions{};
 
 }  // namespace
 
-std::string Close(NativeFile file) { return Sys().close(Fd(file)) == 0 ? "" : PlatformMessage(errno); }
-
 Place Locate(const std::string& path) {
   const std::string real = FollowLinks(path);
   Place place{FolderOf(real), NameOf(real), nullptr};

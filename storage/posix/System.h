@@ -50,26 +50,6 @@ struct SysCalls {
 SysCalls& Sys();
 void ResetSysCalls();
 
-// Owns one descriptor and closes it, unchecked, unless it was released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor();
-
-  int Get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release();
-  // Closes it and reports a failed close: a write may only show its failure there.
-  void CloseChecked();
-
- private:
-  int fd_;
-};
-
 // The stamp of a file as the system describes it.
 FileStamp StampFrom(const struct stat& st);
 

@@ -78,6 +78,10 @@ std::string PlatformMessage(DWORD err) {
 
 void ThrowPlatformError(DWORD err) { throw StorageError(PlatformMessage(err)); }
 
+std::string CloseFile(NativeFile file) {
+  return Win().CloseHandle(AsHandle(file)) ? "" : PlatformMessage(GetLastError());
+}
+
 Handle& Handle::operator=(Handle&& other) noexcept {
   if (this != &other) {
     if (IsOpen()) Win().CloseHandle(h_);

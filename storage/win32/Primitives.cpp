@@ -90,10 +90,6 @@ BOOL WINAPI WaitForSave(DWORD) {
 
 }  // namespace
 
-std::string Close(NativeFile file) {
-  return Win().CloseHandle(AsHandle(file)) ? "" : PlatformMessage(GetLastError());
-}
-
 Place Locate(const std::string& path) {
   std::wstring full = FullPath(path);
   // Saving through a link saves the file it names, and the link stays a link.
