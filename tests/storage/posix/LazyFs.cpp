@@ -95,15 +95,17 @@ int Truncate(const char* path, off_t size, fuse_file_info* fi) {
   return 0;
 }
 
-int Fsync(const char*, int, fuse_file_info* fi) {
-  const int fd = static_cast<int>(fi->fh);
-  const auto unsynced = gUnsynced.find(InodeOf(fd));
+int Fsync(const char* path, int, fuse_file_info* fi) {
+  const auto unsynced = gUnsynced.find(InodeOf(static_cast<int>(fi->fh)));
   if (unsynced == gUnsynced.end()) return 0;
+  // Through a descriptor of its own: the file may have been opened for reading.
+  const int fd = ::open(Backing(path).c_str(), O_WRONLY);
   const std::vector<char>& data = unsynced->second;
-  if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0 ||
-      (!data.empty() && ::pwrite(fd, data.data(), data.size(), 0) != static_cast<ssize_t>(data.size())) ||
-      ::fsync(fd) != 0)
-    return -EIO;
+  const bool written = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+                       (data.empty() || ::pwrite(fd, data.data(), data.size(), 0) == static_cast<ssize_t>(data.size())) &&
+                       ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!written) return -EIO;
   gUnsynced.erase(unsynced);
   return 0;
 }
