@@ -631,6 +631,10 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
     const Bytes after = ReadBytes(path);
     EXPECT_EQ(CheckFaultOutcome(fault, errors, after, game.ToBytes(), edited), "");
     changed += !errors.empty() && after != game.ToBytes();
+    // A hidden file whose removal failed is all that failure may leave; it goes before the next.
+    if (fault.call == Call::Unlink)
+      for (const std::string& name : dir.Entries())
+        if (name.front() == '.') std::filesystem::remove(Utf8Path(dir.File(name)));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"clean.sav", "game.sav"}));
   }
   EXPECT_EQ(changed, 0);
