@@ -71,7 +71,14 @@ void SavedGameImage::Load(const std::string& path) {
 void SavedGameImage::Save(const std::string& path) {
   // Saved as another file, it is the user's choice to write over whatever that holds.
   const std::optional<storage::FileStamp> readAs = path == path_ ? stamp_ : std::nullopt;
-  stamp_ = storage::RewriteFile(path, bytes_, readAs).stamp;
+  try {
+    stamp_ = storage::RewriteFile(path, bytes_, readAs).stamp;
+  } catch (const storage::NotConfirmedError& e) {
+    // The game holds what was saved: a save after this one writes over it.
+    stamp_ = e.stamp;
+    path_ = path;
+    throw;
+  }
   path_ = path;
 }
 

@@ -19,11 +19,12 @@ namespace {
 
 const char* const kAccessDenied = "File access denied";
 
-// Throws unless the renames in the folder were made to last.
-void SyncRenames(const Place& folder, const std::string& name) {
+// Throws unless the renames in the folder were made to last; `stamp` is the renamed file's.
+void SyncRenames(const Place& folder, const std::string& name, const FileStamp& stamp) {
   const std::string failure = os::SyncFolder(folder, name);
   if (!failure.empty())
-    throw StorageError(std::string(kNotConfirmed) + " (" + failure + "): a power cut could still take them back.");
+    throw NotConfirmedError(std::string(kNotConfirmed) + " (" + failure + "): a power cut could still take them back.",
+                            stamp);
 }
 
 // Vossik's lock on a file as this process holds it, shared by every save of the file
@@ -206,7 +207,7 @@ FileStamp CreateByRename(const Target& t, const Contents& contents) {
     case os::Moved::Done: break;
   }
   remover.Keep();
-  SyncRenames(t.place, t.place.name);
+  SyncRenames(t.place, t.place.name, stamp);
   return stamp;
 }
 
@@ -222,7 +223,7 @@ std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& conten
   CheckUnchanged(t, expected);
   if (os::Replace(t.place, temp->name) != os::Moved::Done) return std::nullopt;
   remover.Keep();
-  SyncRenames(t.place, t.place.name);
+  SyncRenames(t.place, t.place.name, *stamp);
   return stamp;
 }
 
@@ -532,7 +533,7 @@ std::vector<std::string> RewriteBatch::Commit() {
   for (const auto& [folder, renamed] : renamedIn) {
     const Place& place = pending_[renamed.front()].target.place;
     try {
-      SyncRenames(place, place.name);
+      SyncRenames(place, place.name, {});
     } catch (...) {
       for (const std::size_t i : renamed) failures[i] = CurrentFailureMessage();
     }

@@ -95,6 +95,15 @@ void CheckNoInterruptedSave(const std::string& path);
 // removes the copy.
 void RestoreInterruptedSave(const std::string& path);
 
+// What a save throws when the file holds its new contents but no sync of its rename
+// reached the disk (the message starts with `kNotConfirmed`): `stamp` is the file as
+// it now is, for a later save to check against.
+class NotConfirmedError : public StorageError {
+ public:
+  NotConfirmedError(const std::string& message, const FileStamp& written) : StorageError(message), stamp(written) {}
+  FileStamp stamp;
+};
+
 // Many rewrites made to last together, as careful installers unpack many files:
 // a file that is replaced by a rename gets its new contents written beside it when
 // `RewriteFile` is given the batch, and stays locked and as it was until `Commit`

@@ -580,8 +580,14 @@ TEST(RewriteFile, AFolderThatCanBePassedButNotListedHasItsRenameSyncedOrTheSaveS
                     std::string wrong = FailureOf([&] { WriteVskFile(path, Block{}); });
                     FaultInjector injector;
                     injector.Arm({Call::SyncFs, 1, EIO});
-                    const std::string unconfirmed = FailureOf([&] { WriteVskFile(path, last); });
-                    if (unconfirmed.rfind(kNotConfirmed, 0) != 0) wrong += "unsynced, it said '" + unconfirmed + "'";
+                    try {
+                      RewriteFile(path, Bytes(last.begin(), last.end()));
+                      wrong += "unsynced, it said written; ";
+                    } catch (const NotConfirmedError& e) {
+                      struct stat st {};
+                      ::stat(path.c_str(), &st);
+                      if (e.stamp.inode != st.st_ino || e.stamp.size != 384) wrong += "unsynced, it gave another stamp; ";
+                    }
                     return wrong;
                   }),
             "");
