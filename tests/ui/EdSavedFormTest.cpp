@@ -630,7 +630,9 @@ TEST_F(Editor, EveryFailedCallOfTheSaveLeavesTheGameAsItWasAndTheEditorUsable) {
     for (const auto& message : ui.messages) errors.push_back(message.text.toStdString());
     const Bytes after = ReadBytes(path);
     EXPECT_EQ(CheckFaultOutcome(fault, errors, after, game.ToBytes(), edited), "");
-    changed += !errors.empty() && after != game.ToBytes();
+    // Changed behind an error box, unless the box says the new contents are in place.
+    changed += !errors.empty() && after != game.ToBytes() &&
+               errors[0].find(storage::kNotConfirmed) == std::string::npos;
     // A hidden file whose removal failed is all that failure may leave; it goes before the next.
     if (fault.call == Call::Unlink)
       for (const std::string& name : dir.Entries())
