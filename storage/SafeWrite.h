@@ -107,9 +107,12 @@ class NotConfirmedError : public StorageError {
 // Many rewrites made to last together, as careful installers unpack many files:
 // a file that is replaced by a rename gets its new contents written beside it when
 // `RewriteFile` is given the batch, and stays locked and as it was until `Commit`
-// puts all of them on disk with one sync of each file system, renames them into
-// place and syncs each folder once. A file on any other route is rewritten at once,
-// as on its own. What is not committed is thrown away, the files left as they were.
+// puts all of them on disk with one sync of each file system (where the file system
+// is known to honour it; elsewhere each new file was synced on its own as it was
+// written), renames them into place and syncs each folder once. A file on any other
+// route is rewritten at once, as on its own; so is every file where the system has
+// no sync of a whole file system (Windows). What is not committed is thrown away,
+// the files left as they were.
 class RewriteBatch {
  public:
   RewriteBatch();
