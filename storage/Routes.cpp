@@ -201,11 +201,7 @@ FileStamp CreateByRename(const Target& t, const Contents& contents) {
   RemoveUnlessKept remover(t.place, temp->name);
   const FileStamp stamp = *WriteHidden(t, *temp, contents, true);
   // Never over a file that took the name meanwhile: that is another program's.
-  switch (os::RenameToFree(t.place, temp->name, t.place.name)) {
-    case os::Moved::Taken: throw StorageError(kChangedByAnotherProgram);
-    case os::Moved::Refused: throw StorageError(kAccessDenied);
-    case os::Moved::Done: break;
-  }
+  if (!os::RenameToFree(t.place, temp->name, t.place.name)) throw StorageError(kChangedByAnotherProgram);
   remover.Keep();
   SyncRenames(t.place, t.place.name, stamp);
   return stamp;
@@ -221,7 +217,7 @@ std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& conten
   const std::optional<FileStamp> stamp = WriteHidden(t, *temp, contents, true);
   if (!stamp) return std::nullopt;
   CheckUnchanged(t, expected);
-  if (os::Replace(t.place, temp->name) != os::Moved::Done) return std::nullopt;
+  if (!os::Replace(t.place, temp->name)) return std::nullopt;
   remover.Keep();
   SyncRenames(t.place, t.place.name, *stamp);
   return stamp;
@@ -270,7 +266,7 @@ class SafetyCopy {
       // Under its lasting name only once it is whole, so that a copy found there
       // after a crash always holds the original.
       if (!loose) {
-        if (os::RenameToFree(folder_, name_, lasting) != os::Moved::Done) throw StorageError(kAccessDenied);
+        if (!os::RenameToFree(folder_, name_, lasting)) throw StorageError(kAccessDenied);
         name_ = lasting;
       }
       const std::string unsynced = os::SyncFolder(folder_, name_);
@@ -298,7 +294,7 @@ class SafetyCopy {
     file_ = OwnedFile();
     kept_ = true;
     // A copy that cannot be removed at least loses the name that says so.
-    if (!os::Remove(folder_, name_) && name_ != loose_ && os::RenameToFree(folder_, name_, loose_) == os::Moved::Done)
+    if (!os::Remove(folder_, name_) && name_ != loose_ && os::RenameToFree(folder_, name_, loose_))
       os::Remove(folder_, loose_);
     os::SyncFolder(folder_, "");
   }
@@ -447,8 +443,9 @@ void CheckNoInterruptedSave(const std::string& path) {
   try {
     Target t{os::Locate(path), std::nullopt, {}, nullptr};
     t.file = os::Open(t.place, t.place.name, false);
-    if (!t.file || !os::Describe(t.file->Get()).regular) return;
+    if (!t.file) return;
     t.info = os::Describe(t.file->Get());
+    if (!t.info.regular) return;
     if (!FindLeftCopy(t)) return;
     // The copy of a save another Vossik is making now is no trace of an interrupted one.
     OpenLocked(t, false);
@@ -513,7 +510,7 @@ std::vector<std::string> RewriteBatch::Commit() {
     if (!failures[i].empty()) continue;
     try {
       CheckUnchanged(t, p.expected);
-      if (os::Replace(t.place, p.temp) == os::Moved::Done) {
+      if (os::Replace(t.place, p.temp)) {
         remover.Keep();
         renamedIn[t.place.folderPath].push_back(i);
         continue;

@@ -86,18 +86,17 @@ void Reserve(NativeFile file, std::uint64_t oldSize, std::uint64_t newSize);
 // Writes all of `data` to a device or a pipe.
 void WriteStream(const Place& place, OwnedFile& file, const Bytes& data);
 
-enum class Moved { Done, Taken, Refused };
-// Renames a hidden file to a name that must be free (Taken: it is not, and stays so).
-Moved RenameToFree(const Place& folder, const std::string& hidden, const std::string& to);
-// Renames a hidden file over the place's name (Refused: the folder or the system
-// will not, and nothing moved).
-Moved Replace(const Place& place, const std::string& hidden);
+// Renames a hidden file to a name that must be free; false when it is not, and stays so.
+bool RenameToFree(const Place& folder, const std::string& hidden, const std::string& to);
+// Renames a hidden file over the place's name; false when the folder or the system
+// will not, and nothing moved.
+bool Replace(const Place& place, const std::string& hidden);
 
 // Makes the renames and removals in the folder last: "", or why no sync of them
 // reached the disk. `name` is a file in it, whose file system may be synced instead.
 std::string SyncFolder(const Place& folder, const std::string& name);
 // Whether one sync of the file system puts every file's data on disk, as the file
-// systems that do are known by their type; and that sync, 0 or the error's message.
+// systems that do are known by their type; and that sync, "" or the error's message.
 bool SyncsWholeFileSystem(NativeFile file);
 std::string SyncFileSystem(NativeFile file);
 // How many saves a batch may hold at once, each with its files open; 0 for none.

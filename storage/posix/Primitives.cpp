@@ -326,26 +326,26 @@ void WriteStream(const Place& place, OwnedFile& file, const Bytes& data) {
   out.CloseChecked();
 }
 
-Moved RenameToFree(const Place& folder, const std::string& hidden, const std::string& to) {
+bool RenameToFree(const Place& folder, const std::string& hidden, const std::string& to) {
   const int at = Fd(folder.Folder());
-  if (Sys().renameat2(at, hidden.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return Moved::Done;
-  if (errno == EEXIST) return Moved::Taken;
+  if (Sys().renameat2(at, hidden.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) ThrowPlatformError(errno);
   // A file system that takes no flag with a rename: a second name for the new file
   // is never made over another, and then its hidden name goes.
   if (Sys().linkat(at, hidden.c_str(), at, to.c_str(), 0) != 0) {
-    if (errno == EEXIST) return Moved::Taken;
+    if (errno == EEXIST) return false;
     ThrowPlatformError(errno);
   }
   Sys().unlinkat(at, hidden.c_str(), 0);
-  return Moved::Done;
+  return true;
 }
 
-Moved Replace(const Place& place, const std::string& hidden) {
+bool Replace(const Place& place, const std::string& hidden) {
   const int at = Fd(place.Folder());
-  if (Sys().renameat2(at, hidden.c_str(), at, place.name.c_str(), 0) == 0) return Moved::Done;
+  if (Sys().renameat2(at, hidden.c_str(), at, place.name.c_str(), 0) == 0) return true;
   // A sticky folder, a mount point or another file system: written in place instead.
-  if (errno == EPERM || errno == EACCES || errno == EBUSY || errno == EXDEV) return Moved::Refused;
+  if (errno == EPERM || errno == EACCES || errno == EBUSY || errno == EXDEV) return false;
   ThrowPlatformError(errno);
 }
 

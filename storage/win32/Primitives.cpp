@@ -218,21 +218,21 @@ void WriteStream(const Place&, OwnedFile& file, const Bytes& data) {
   file.CloseChecked();
 }
 
-Moved RenameToFree(const Place& folder, const std::string& hidden, const std::string& to) {
+bool RenameToFree(const Place& folder, const std::string& hidden, const std::string& to) {
   // Documented to return only once the move is on the disk.
   if (Win().MoveFileExW(PathOf(folder, hidden).c_str(), PathOf(folder, to).c_str(), MOVEFILE_WRITE_THROUGH))
-    return Moved::Done;
+    return true;
   const DWORD err = GetLastError();
-  if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return Moved::Taken;
+  if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) return false;
   ThrowPlatformError(err);
 }
 
-Moved Replace(const Place& place, const std::string& hidden) {
+bool Replace(const Place& place, const std::string& hidden) {
   // ReplaceFileW gives the new file the old one's security descriptor, attributes,
   // creation time and streams. With a backup name, a failure half-way leaves each
   // file under a name of its own instead of the old file gone.
   std::optional<Hidden> backup = CreateHidden(place, place.name.substr(0, 230) + ".replaced", false);
-  if (!backup) return Moved::Refused;
+  if (!backup) return false;
   backup->file = OwnedFile();
   const std::wstring target = PathOf(place, place.name), old = PathOf(place, backup->name);
   if (!Win().ReplaceFileW(target.c_str(), PathOf(place, hidden).c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -244,16 +244,16 @@ Moved Replace(const Place& place, const std::string& hidden) {
       if (!Win().MoveFileExW(old.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
         throw StorageError(AsSentence(PlatformMessage(err)) + " The file could not be put back under its name; " +
                            "its original contents are in " + Shown(place, backup->name));
-      return Moved::Refused;
+      return false;
     }
     Remove(place, backup->name);
     if (err == ERROR_UNABLE_TO_REMOVE_REPLACED || err == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
         err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)
-      return Moved::Refused;  // nothing moved: written in place instead
+      return false;  // nothing moved: written in place instead
     ThrowPlatformError(err);
   }
   Remove(place, backup->name);
-  return Moved::Done;
+  return true;
 }
 
 std::string SyncFolder(const Place& folder, const std::string&) {
@@ -269,7 +269,7 @@ std::string SyncFolder(const Place& folder, const std::string&) {
     if (!mark) return PlatformMessage(ERROR_ACCESS_DENIED);
     mark->file.CloseChecked();
     const std::string moved = mark->name + "-done";
-    if (RenameToFree(folder, mark->name, moved) == Moved::Done) {
+    if (RenameToFree(folder, mark->name, moved)) {
       Remove(folder, moved);
       return "";
     }
@@ -282,7 +282,7 @@ std::string SyncFolder(const Place& folder, const std::string&) {
 }
 
 bool SyncsWholeFileSystem(NativeFile) { return false; }
-std::string SyncFileSystem(NativeFile) { return "I/O error 1"; }
+std::string SyncFileSystem(NativeFile) { return PlatformMessage(ERROR_NOT_SUPPORTED); }
 
 // Each file is saved, flushed and in place before the next: no sync of a whole
 // volume is open to an ordinary user.
