@@ -28,8 +28,12 @@
 #include <vector>
 
 #include "savedgame/SavedGame.h"
-#include "storage/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/FileIO.h"
+#include "storage/Routes.h"
 #include "storage/SafeWrite.h"
 
 using namespace vossik;

@@ -24,10 +24,6 @@ std::string Plain(const std::string& name) {
   return Lower(name.substr(first, name.find_last_not_of(' ') - first + 1));
 }
 
-[[noreturn]] void NotAKind(const std::string& path) {
-  throw storage::StorageError(path + " is not " + storage::kKindsItOpens);
-}
-
 std::string SlotName(int slot) {
   return slot < kShownPlayers ? std::string("player ") + PlayerNames[static_cast<std::size_t>(slot)]
                               : "slot " + std::to_string(slot + 1);
@@ -64,23 +60,6 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-RestrictionSet ReadSet(const std::string& path, std::string* note, storage::FileStamp* stamp) {
-  const storage::SetFormat* format = storage::FormatOfPath(path);
-  if (!format) NotAKind(path);
-  RestrictionSet set;
-  set.ResetAllSections();
-  if (const auto block = format->read(path, storage::Access::ReadOnly, stamp)) set.FromBlock(*block);
-  else if (note) *note = storage::kNoRestrictionInfo;
-  return set;
-}
-
-bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
-              storage::RewriteBatch* batch, const std::optional<storage::FileStamp>& readAs) {
-  const storage::SetFormat* format = storage::FormatOfPath(path);
-  if (!format) NotAKind(path);
-  return format->write(path, set.ToBlock(), policy, batch, readAs);
-}
 
 std::vector<std::string> Differences(const RestrictionSet& a, const RestrictionSet& b) {
   std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 #pragma once
 // What the shell companion does with restriction sets and the files that hold
-// them, on the same storage functions as the window's commands.
+// them, beside the reading and writing the window's commands share with it
+// (storage/commands/Commands.h).
 
 #include <functional>
 #include <optional>
@@ -8,22 +9,9 @@
 #include <vector>
 
 #include "core/RestrictionSet.h"
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
 
 namespace vossik::cli {
-
-// The set in any of the three kinds of file, read as the window's load commands
-// read it, but opened for reading only: the defaults, replaced by what the file
-// holds. `note` tells of a map without restrictions, whose set is the defaults;
-// `stamp`, the file as it was read.
-RestrictionSet ReadSet(const std::string& path, std::string* note = nullptr, storage::FileStamp* stamp = nullptr);
-
-// Writes the set into a file of any kind as the window's save commands do: into a
-// map before its first "SIDE", over a saved game's block, or as a whole .vsk.
-// True when the file's bytes change. Given the stamp of the file as the set was read
-// from it, a file changed since is left alone.
-bool WriteSet(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
-              storage::RewriteBatch* batch = nullptr, const std::optional<storage::FileStamp>& readAs = std::nullopt);
 
 // One line for each bit allowed in one set and not the other, per section and
 // player slot: "Allowed Spells, player 2 (Blue): only in A: Blizzard; only in B: ...".

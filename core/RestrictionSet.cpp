@@ -52,8 +52,8 @@ const std::array<SectionInfo, kSectionCount> Sections = {{
 bool IsSectionIndex(int section) { return section >= 0 && section < kSectionCount; }
 bool IsPlayerIndex(int player) { return player >= 0 && player < kShownPlayers; }
 
-SlotArray& RestrictionSet::SectionArray(int section) {
-  return Array(Sections.at(static_cast<std::size_t>(section)).array);
+SlotArray& RestrictionSet::Words(int section) {
+  return arrays_[static_cast<std::size_t>(Sections.at(static_cast<std::size_t>(section)).array)];
 }
 
 const SlotArray& RestrictionSet::SectionArray(int section) const {
@@ -61,41 +61,52 @@ const SlotArray& RestrictionSet::SectionArray(int section) const {
 }
 
 void RestrictionSet::SetBit(int section, int player, Word mask, bool on) {
-  Word& word = SectionArray(section).at(static_cast<std::size_t>(player));
+  Word& word = Words(section).at(static_cast<std::size_t>(player));
   word = on ? (word | mask) : (word & ~mask);
+  Tell(section);
 }
 
-void RestrictionSet::Fill(int section, Word word) { SectionArray(section).fill(word); }
+void RestrictionSet::Fill(int section, Word word) { Words(section).fill(word); }
 
 void RestrictionSet::ResetSection(int section) {
   Fill(section, Sections.at(static_cast<std::size_t>(section)).defaultWord);
-  if (SectionReset) SectionReset(section);
+  Tell(section);
 }
 
 void RestrictionSet::ResetAllSections() {
   for (int s = 0; s < kSectionCount; ++s) ResetSection(s);
 }
 
-void RestrictionSet::ClearSection(int section) { Fill(section, 0); }
-
-void RestrictionSet::ClearAllSections() {
-  for (int s = 0; s < kSectionCount; ++s) ClearSection(s);
+void RestrictionSet::ClearSection(int section) {
+  Fill(section, 0);
+  Tell(section);
 }
 
-void RestrictionSet::SetSection(int section) { Fill(section, 0xFFFFFFFFu); }
+void RestrictionSet::ClearAllSections() {
+  for (int s = 0; s < kSectionCount; ++s) Fill(s, 0);
+  Tell(-1);
+}
+
+void RestrictionSet::SetSection(int section) {
+  Fill(section, 0xFFFFFFFFu);
+  Tell(section);
+}
 
 void RestrictionSet::SetAllSections() {
-  for (int s = 0; s < kSectionCount; ++s) SetSection(s);
+  for (int s = 0; s < kSectionCount; ++s) Fill(s, 0xFFFFFFFFu);
+  Tell(-1);
 }
 
 void RestrictionSet::DuplicateSection(int section, int player) {
   // Copy first: filling the array would otherwise overwrite the source word.
   const Word word = SectionArray(section).at(static_cast<std::size_t>(player));
   Fill(section, word);
+  Tell(section);
 }
 
 void RestrictionSet::DuplicateAllSections(int player) {
-  for (int s = 0; s < kSectionCount; ++s) DuplicateSection(s, player);
+  for (int s = 0; s < kSectionCount; ++s) Fill(s, SectionArray(s).at(static_cast<std::size_t>(player)));
+  Tell(-1);
 }
 
 Block RestrictionSet::ToBlock() const {
@@ -117,6 +128,7 @@ void RestrictionSet::FromBlock(const Block& block) {
       for (int byte = 0; byte < 4; ++byte) word |= static_cast<Word>(block[at++]) << (8 * byte);
     }
   }
+  Tell(-1);
 }
 
 }  // namespace vossik

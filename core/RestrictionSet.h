@@ -49,12 +49,12 @@ bool IsPlayerIndex(int player);
 
 class RestrictionSet {
  public:
-  // Called by ResetSection for every section it resets; the summary listens here.
-  std::function<void(int section)> SectionReset;
+  // Told after every change of the set which section it changed, or -1 for all
+  // six: the summary listens here. A reset of all sections tells of each in turn.
+  std::function<void(int section)> Changed;
 
-  SlotArray& SectionArray(int section);
+  // The words are changed only through the operations below, which tell `Changed`.
   const SlotArray& SectionArray(int section) const;
-  SlotArray& Array(ArrayId id) { return arrays_[static_cast<std::size_t>(id)]; }
   const SlotArray& Array(ArrayId id) const { return arrays_[static_cast<std::size_t>(id)]; }
 
   void SetBit(int section, int player, Word mask, bool on);
@@ -75,7 +75,11 @@ class RestrictionSet {
   bool operator==(const RestrictionSet& other) const { return arrays_ == other.arrays_; }
 
  private:
+  SlotArray& Words(int section);
   void Fill(int section, Word word);
+  void Tell(int section) const {
+    if (Changed) Changed(section);
+  }
 
   std::array<SlotArray, kSectionCount> arrays_{};  // block order, all zero at start
 };

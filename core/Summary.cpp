@@ -8,18 +8,8 @@ const std::array<SummaryRows, kSectionCount> SummaryRowTable = {{
 
 namespace {
 
-// The summary's own labels; shorter than the check-box captions in places.
-const char* const kUnitLabels[] = {
-    "Footman",        "Peasant",          "Ballista",       "Knight",
-    "Archer",         "Mage",             "Oil Tanker",     "Destroyer",
-    "Transport",      "Battleship",       "Submarine",      "Flying Machine",
-    "Gryphon Rider",  "?",                "Demolition Squad", "Gryphon Aviary",
-    "Farm",           "Barracks",         "Lumber Mill",    "Stables",
-    "Mage Tower",     "Foundry",          "Refinery",       "Gnomish Inventor",
-    "Church",         "Tower",            "Townhall",       "Upgrade Townhall to Keep",
-    "Upgrade Keep to Castle", "Blacksmith", "Shipyard",
-};
-
+// The summary's own labels for spells and upgrades, shorter than the check-box
+// captions in places; the units go by the check boxes' names.
 const char* const kSpellLabels[] = {
     "H - Holy Vision",    "H - Healing",        "unused",
     "H - Exorcism",       "H - Flame Shield",   "H - Fireball",
@@ -41,8 +31,8 @@ const char* const kUpgradeLabels[] = {
 constexpr int kLabelWidth = 24;
 const char* const kHeaderRow = "                          1 2 3 4 5 6 7 8";
 
-template <std::size_t N>
-void AppendBlock(std::vector<std::string>& rows, const char* title, const char* const (&labels)[N]) {
+template <typename Labels>
+void AppendBlock(std::vector<std::string>& rows, const char* title, const Labels& labels) {
   rows.emplace_back(title);
   rows.emplace_back(kHeaderRow);
   for (const char* label : labels) {
@@ -57,7 +47,7 @@ void AppendBlock(std::vector<std::string>& rows, const char* title, const char* 
 std::vector<std::string> SummaryTemplate() {
   std::vector<std::string> rows;
   rows.reserve(kSummaryRowCount);
-  AppendBlock(rows, "Allowed Units/Buildings:", kUnitLabels);
+  AppendBlock(rows, "Allowed Units/Buildings:", UnitNames);
   rows.emplace_back();
   AppendBlock(rows, "Allowed Spells:", kSpellLabels);
   rows.emplace_back();

@@ -4,13 +4,13 @@
 
 #include "storage/FileIO.h"
 #include "storage/SafeWrite.h"
+#include "storage/formats/SavedGameBlock.h"
 
 namespace vossik::savedgame {
 
 namespace {
 
 constexpr std::size_t kTitleSize = 32;
-constexpr std::size_t kTitleKept = 31;
 constexpr std::uint8_t kTitleEnd = 0x1A;
 
 }  // namespace
@@ -58,7 +58,7 @@ SavedGameImage::SavedGameImage() : bytes_(SavedGameSize, 0) {}
 void SavedGameImage::Load(const std::string& path) {
   storage::CheckNoInterruptedSave(path);
   storage::File file = storage::File::OpenExisting(path);
-  if (file.Size() != SavedGameSize) throw storage::StorageError("Invalid saved game file.");
+  if (file.Size() != SavedGameSize) throw storage::StorageError(storage::kInvalidSavedGame);
   const storage::FileStamp stamp = file.Stamp();
   storage::Bytes scratch(SavedGameSize);
   file.Read(scratch.data(), scratch.size());

@@ -10,6 +10,8 @@
 namespace vossik::savedgame {
 
 constexpr std::size_t SavedGameSize = 383294;
+// The title keeps this many characters, then its end mark.
+constexpr std::size_t kTitleKept = 31;
 
 // The three victory words, compared and copied together.
 struct Triple {

@@ -9,16 +9,14 @@
 
 namespace vossik::storage {
 
-// A failure with the message the user sees after "An error occured: ".
+// A failure with the message the user is shown.
 class StorageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Inside a catch block: the message of the failure being handled, and the whole
-// text of the error box that reports it.
+// Inside a catch block: the message of the failure being handled.
 std::string CurrentFailureMessage();
-std::string CurrentFailureText();
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,9 +8,6 @@
 
 namespace vossik::storage {
 
-// "occured" is spelled as users of the program have always seen it.
-std::string CurrentFailureText() { return "An error occured: " + CurrentFailureMessage(); }
-
 std::string CurrentFailureMessage() {
   try {
     throw;

@@ -18,6 +18,27 @@
 
 namespace vossik::storage {
 
+// Two of the algorithm's own decisions stand here, out of the storage layer's public
+// headers, for its tests and the benchmark to take one at a time.
+
+// The ways a save writes a file, by what stands under its name.
+enum class Route { CreateByRename, ReplaceByRename, OverwriteInPlace, WriteStraight };
+struct FoundFile {
+  bool exists = false;
+  bool regular = false;  // not a device or a pipe
+  std::uint64_t names = 0;
+};
+Route ChooseRoute(const FoundFile& found);
+// The route as the benchmark and the tests name it: "replace by rename".
+const char* RouteName(Route route);
+
+// Where the contents differ from the file `present` reads: from the first byte that
+// differs to the last, or to the new end when the length changes. A run that stays
+// where it is cannot differ and one that moves is taken to; only the caller's bytes
+// are compared with the file's, so that little of a large file is read.
+using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
+ByteRange ChangedRange(const Contents& contents, PieceReader& present);
+
 // Which file a file is: device and inode, or volume and file index.
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
 

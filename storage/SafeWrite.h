@@ -49,17 +49,6 @@ class Contents {
 
 class RewriteBatch;
 
-// The ways a save writes a file, by what stands under its name.
-enum class Route { CreateByRename, ReplaceByRename, OverwriteInPlace, WriteStraight };
-struct FoundFile {
-  bool exists = false;
-  bool regular = false;  // not a device or a pipe
-  std::uint64_t names = 0;
-};
-Route ChooseRoute(const FoundFile& found);
-// The route as the benchmark and the tests name it: "replace by rename".
-const char* RouteName(Route route);
-
 // Whether a save writes its file, or only tells whether it would change it.
 enum class WritePolicy { Write, DryRun };
 
@@ -159,13 +148,6 @@ class SaveLock {
 // takes: half a minute, or `SetLockPatience`'s (tests wait less).
 extern const char* const kBusyInAnotherVossik;
 void SetLockPatience(std::chrono::milliseconds patience);
-
-// Where the contents differ from the file `present` reads: from the first byte that
-// differs to the last, or to the new end when the length changes. A run that stays
-// where it is cannot differ and one that moves is taken to; only the caller's bytes
-// are compared with the file's, so that little of a large file is read.
-using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
-ByteRange ChangedRange(const Contents& contents, PieceReader& present);
 
 // What a save says when another program changed its file after it was read; when
 // the file would lose set-id bits that only its owner may set; when its new

@@ -23,7 +23,7 @@
 
 namespace vossik::ui {
 
-constexpr int kTitleKept = 31;
+constexpr int kTitleKept = static_cast<int>(savedgame::kTitleKept);
 
 // Takes only characters the title can hold, one byte each, and at most 31 of them,
 // or as many as the title read from the file had. What goes past that, typed or
@@ -50,7 +50,6 @@ namespace {
 using savedgame::ObjectiveKind;
 
 constexpr int kEditHeight = 24;
-const char* const kSavFilter = "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*";
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width = 0) {
   auto* label = new QLabel(text, parent);
@@ -99,20 +98,13 @@ QStringList LevelItems() {
   return items;
 }
 
-TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent) : QDialog(parent), services_(services) {
+TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent)
+    : QDialog(parent),
+      OpenDialog1(storage::SavedGameDialogs().OpenDialog1),
+      SaveDialog1(storage::SavedGameDialogs().SaveDialog1),
+      services_(services) {
   setObjectName("EdSavedForm");
   setWindowTitle("Edit saved game");
-
-  OpenDialog1.kind = storage::FileDialogSpec::Kind::Open;
-  OpenDialog1.title = "Select saved game to load";
-  OpenDialog1.filter = kSavFilter;
-  OpenDialog1.defaultExt = ".sav";
-  OpenDialog1.fileMustExist = true;
-  SaveDialog1.kind = storage::FileDialogSpec::Kind::Save;
-  SaveDialog1.title = "Save saved game as";
-  SaveDialog1.filter = kSavFilter;
-  SaveDialog1.overwritePrompt = true;
-
   BuildControls();
   resize(438, 466);
 }
@@ -128,7 +120,29 @@ void TEdSavedForm::BuildControls() {
   PageControl1->widget(0)->setObjectName("TabSheet1");
   auto* box = new QWidget;
   box->resize(417, 362);
+  BuildHeaderControls(box);
+  BuildObjectiveControls(box);
+  ScrollBox1->setWidget(box);
 
+  // Screen readers name each box by its label.
+  const std::pair<const char*, QWidget*> buddies[] = {
+      {"Label9", EdTitle},     {"Label1", EdMapNo},        {"Label3", EraCombo},    {"Label5", EdSong},
+      {"Label6", ComboLevels}, {"Label11", EdNumBuiltin},  {"Label7", EdVicCondition},
+      {"Label8", EdVicRescue}, {"Label10", EdVicRegion},
+  };
+  for (const auto& [label, buddy] : buddies) findChild<QLabel*>(label)->setBuddy(buddy);
+
+  BuildButtonPanel();
+  tabOrder_ = {EdMapNo,       EraCombo,       EdSong,       CbCustomGame,   CbFog,       EdTitle,
+               RbBuiltin,     RbDestroyAll,   ComboLevels,  RbRescue,       RbManual,    RbRescueUnits,
+               EdNumRescue,   RbRescueNPCs,   EdNumBuiltin, BtBuiltin,      EdVicCondition,
+               EdVicRescue,   EdVicRegion,    BtLoad,       BtSave,         BtExit};
+  Chain(tabOrder_);
+  MakeFields();
+  ConnectHandlers();
+}
+
+void TEdSavedForm::BuildHeaderControls(QWidget* box) {
   MakeLabel(box, "Label9", "Title:", 8, 12);
   EdTitle = MakeEdit(box, "EdTitle", "", {48, 8, 313, 0},
                      "The name of the game as it appears in WarCraft's load/save dialog box");
@@ -155,7 +169,9 @@ void TEdSavedForm::BuildControls() {
   CbCustomGame = MakeButton<QCheckBox>(box, "CbCustomGame", "Custom game", {8, 144, 129, 20},
                                        "If checked, no other level is loaded after victory.");
   CbFog = MakeButton<QCheckBox>(box, "CbFog", "Fog of War enabled", {160, 144, 153, 20}, "Pretty obvious, eh ?");
+}
 
+void TEdSavedForm::BuildObjectiveControls(QWidget* box) {
   GroupBox1 = new QGroupBox("Objectives", box);
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(8, 168, 401, 185);
@@ -203,16 +219,13 @@ void TEdSavedForm::BuildControls() {
   EdVicRescue = MakeEdit(PanelManual, "EdVicRescue", "$0000", {120, 1, 49, 0});
   MakeLabel(PanelManual, "Label10", "Reg", 176, 5);
   EdVicRegion = MakeEdit(PanelManual, "EdVicRegion", "$0000", {208, 1, 49, 0});
-  ScrollBox1->setWidget(box);
+  // The rescue buttons form a group of their own, apart from the objective buttons.
+  auto* rescueGroup = new QButtonGroup(this);
+  rescueGroup->addButton(RbRescueUnits);
+  rescueGroup->addButton(RbRescueNPCs);
+}
 
-  // Screen readers name each box by its label.
-  const std::pair<const char*, QWidget*> buddies[] = {
-      {"Label9", EdTitle},     {"Label1", EdMapNo},        {"Label3", EraCombo},    {"Label5", EdSong},
-      {"Label6", ComboLevels}, {"Label11", EdNumBuiltin},  {"Label7", EdVicCondition},
-      {"Label8", EdVicRescue}, {"Label10", EdVicRegion},
-  };
-  for (const auto& [label, buddy] : buddies) findChild<QLabel*>(label)->setBuddy(buddy);
-
+void TEdSavedForm::BuildButtonPanel() {
   Panel1 = new QWidget(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFixedHeight(38);
@@ -229,18 +242,45 @@ void TEdSavedForm::BuildControls() {
   setMinimumSize(BtExit->geometry().right() + 9, 160);
   // No button takes Enter: it would load or save from inside a box.
   for (QPushButton* b : {BtLoad, BtSave, BtExit, BtBuiltin}) b->setAutoDefault(false);
+}
 
-  tabOrder_ = {EdMapNo,       EraCombo,       EdSong,       CbCustomGame,   CbFog,       EdTitle,
-               RbBuiltin,     RbDestroyAll,   ComboLevels,  RbRescue,       RbManual,    RbRescueUnits,
-               EdNumRescue,   RbRescueNPCs,   EdNumBuiltin, BtBuiltin,      EdVicCondition,
-               EdVicRescue,   EdVicRegion,    BtLoad,       BtSave,         BtExit};
-  Chain(tabOrder_);
-  // The rescue buttons form a group of their own, apart from the objective buttons.
-  auto* rescueGroup = new QButtonGroup(this);
-  rescueGroup->addButton(RbRescueUnits);
-  rescueGroup->addButton(RbRescueNPCs);
+void TEdSavedForm::MakeFields() {
+  using savedgame::SavedGameImage;
+  const auto rescueNumber = [](const SavedGameImage& image) { return QString::number(image.VicRescue() & 0xFF); };
+  const char* const kWordMessage = "\"%1\" is not a valid word value (0-65535).";
+  const char* const kNumberMessage = "Invalid value (0-255).";
+  const char* const kVictoryMessage = "Invalid value (0-$FFFF).";
+  fields_ = {
+      {EdTitle, [](const SavedGameImage& image) { return QString::fromLatin1(image.Title()); },
+       [this](std::uint16_t) { image_.SetTitle(EdTitle->text().toLatin1().toStdString()); }, 0, nullptr,
+       Refill::None},
+      {EdMapNo, [](const SavedGameImage& image) { return QString::number(image.MapNo()); },
+       [this](std::uint16_t value) { image_.SetMapNo(value); }, 0xFFFF, kWordMessage, Refill::None},
+      {EdSong, [](const SavedGameImage& image) { return QString::number(image.Song()); },
+       [this](std::uint16_t value) { image_.SetSong(value); }, 0xFFFF, kWordMessage, Refill::None},
+      {EdNumBuiltin, rescueNumber, [this](std::uint16_t value) { image_.SetVicRescue(value); }, 255, kNumberMessage,
+       Refill::Objective},
+      {EdNumRescue, rescueNumber,
+       [this](std::uint16_t value) {
+         image_.SetVicRescue(value);
+         image_.SetVicCondition(savedgame::kRescue);
+         if (RbRescueNPCs->isChecked()) image_.SetVicRescue(image_.VicRescue() | savedgame::RescueHeroFlag);
+       },
+       255, kNumberMessage, Refill::Objective},
+      {EdVicCondition, [](const SavedGameImage& image) { return Hex(image.VicCondition()); },
+       [this](std::uint16_t value) { image_.SetVicCondition(value); }, 0xFFFF, kVictoryMessage,
+       Refill::ObjectiveKeepingRadio},
+      {EdVicRescue, [](const SavedGameImage& image) { return Hex(image.VicRescue()); },
+       [this](std::uint16_t value) { image_.SetVicRescue(value); }, 0xFFFF, kVictoryMessage,
+       Refill::ObjectiveKeepingRadio},
+      {EdVicRegion, [](const SavedGameImage& image) { return Hex(image.VicRegion()); },
+       [this](std::uint16_t value) { image_.SetVicRegion(value); }, 0xFFFF, kVictoryMessage,
+       Refill::ObjectiveKeepingRadio},
+  };
+}
 
-  for (QLineEdit* edit : Boxes()) edit->installEventFilter(this);
+void TEdSavedForm::ConnectHandlers() {
+  for (const Field& field : fields_) field.box->installEventFilter(this);
   connect(BtLoad, &QPushButton::clicked, this, &TEdSavedForm::BtLoadClick);
   connect(BtSave, &QPushButton::clicked, this, &TEdSavedForm::BtSaveClick);
   connect(BtExit, &QPushButton::clicked, this, &TEdSavedForm::BtExitClick);
@@ -283,11 +323,29 @@ bool TEdSavedForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+const TEdSavedForm::Field& TEdSavedForm::FieldOf(const QLineEdit* box) const {
+  return *std::find_if(fields_.begin(), fields_.end(), [box](const Field& field) { return field.box == box; });
+}
+
+QString TEdSavedForm::TextOfImage(const QLineEdit* box) const { return FieldOf(box).read(image_); }
+
 bool TEdSavedForm::CommitBox(QLineEdit* box) {
-  if (box == EdTitle) return EdTitleExit();
-  if (box == EdMapNo || box == EdSong) return EdWordExit(box);
-  if (box == EdNumBuiltin || box == EdNumRescue) return EdNumExit(box);
-  return EdVicExit(box);
+  const Field& field = FieldOf(box);
+  // The objective's boxes take nothing while a refill writes them.
+  if (field.refill != Refill::None && objectiveUpdating_) return true;
+  std::uint16_t value = 0;
+  if (field.limit > 0) {
+    const auto number = savedgame::ParseNumber(box->text().toStdString(), field.limit);
+    if (!number) {
+      InvalidEntry(box, QString(field.message).replace("%1", box->text()));
+      return false;
+    }
+    value = static_cast<std::uint16_t>(*number);
+  }
+  field.write(value);
+  box->setModified(false);
+  if (field.refill != Refill::None) UpdateObjectiveControls(field.refill == Refill::Objective);
+  return true;
 }
 
 void TEdSavedForm::InvalidEntry(QLineEdit* box, const QString& text) {
@@ -325,12 +383,10 @@ void TEdSavedForm::BtLoadClick() {
 }
 
 void TEdSavedForm::FillControls() {
-  const QString title = TextOfImage(EdTitle);
-  titleValidator_->limit = std::max(kTitleKept, static_cast<int>(title.size()));
-  EdTitle->setText(title);
-  EdMapNo->setText(TextOfImage(EdMapNo));
+  titleValidator_->limit = std::max(kTitleKept, static_cast<int>(TextOfImage(EdTitle).size()));
+  for (const Field& field : fields_)
+    if (field.refill == Refill::None) field.box->setText(field.read(image_));
   EraCombo->setCurrentIndex(image_.Era() <= 3 ? image_.Era() : -1);
-  EdSong->setText(TextOfImage(EdSong));
   CbCustomGame->setChecked(image_.CustomGame());
   CbFog->setChecked(image_.Fog());
   UpdateObjectiveControls(true);
@@ -375,43 +431,16 @@ bool TEdSavedForm::focusNextPrevChild(bool next) {
 void TEdSavedForm::done(int result) {
   // What was typed but not committed belongs to this showing: it must not reach
   // the image later, when the box next loses the focus.
-  for (QLineEdit* box : Boxes()) {
-    if (box->isModified()) box->setText(TextOfImage(box));
+  for (const Field& field : fields_) {
+    if (field.box->isModified()) field.box->setText(field.read(image_));
   }
   QDialog::done(result);
 }
 
-std::array<QLineEdit*, 8> TEdSavedForm::Boxes() const {
-  return {EdTitle, EdMapNo, EdSong, EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue, EdVicRegion};
-}
-
-QString TEdSavedForm::TextOfImage(QLineEdit* box) const {
-  if (box == EdTitle) return QString::fromLatin1(image_.Title());
-  if (box == EdMapNo) return QString::number(image_.MapNo());
-  if (box == EdSong) return QString::number(image_.Song());
-  if (box == EdNumBuiltin || box == EdNumRescue) return QString::number(image_.VicRescue() & 0xFF);
-  if (box == EdVicCondition) return Hex(image_.VicCondition());
-  if (box == EdVicRescue) return Hex(image_.VicRescue());
-  return Hex(image_.VicRegion());
-}
-
-bool TEdSavedForm::EdTitleExit() {
-  image_.SetTitle(EdTitle->text().toLatin1().toStdString());
-  EdTitle->setModified(false);
-  return true;
-}
-
-bool TEdSavedForm::EdWordExit(QLineEdit* box) {
-  const auto value = savedgame::ParseNumber(box->text().toStdString(), 0xFFFF);
-  if (!value) {
-    InvalidEntry(box, "\"" + box->text() + "\" is not a valid word value (0-65535).");
-    return false;
-  }
-  if (box == EdMapNo) image_.SetMapNo(static_cast<std::uint16_t>(*value));
-  else image_.SetSong(static_cast<std::uint16_t>(*value));
-  box->setModified(false);
-  return true;
-}
+bool TEdSavedForm::EdTitleExit() { return CommitBox(EdTitle); }
+bool TEdSavedForm::EdWordExit(QLineEdit* box) { return CommitBox(box); }
+bool TEdSavedForm::EdNumExit(QLineEdit* box) { return CommitBox(box); }
+bool TEdSavedForm::EdVicExit(QLineEdit* box) { return CommitBox(box); }
 
 void TEdSavedForm::EraComboChange() {
   if (EraCombo->currentIndex() >= 0) image_.SetEra(static_cast<std::uint16_t>(EraCombo->currentIndex()));
@@ -442,22 +471,6 @@ void TEdSavedForm::BtBuiltinClick() {
   UpdateObjectiveControls(true);
 }
 
-bool TEdSavedForm::EdNumExit(QLineEdit* box) {
-  if (objectiveUpdating_) return true;
-  const auto value = savedgame::ParseNumber(box->text().toStdString(), 255);
-  if (!value) {
-    InvalidEntry(box, "Invalid value (0-255).");
-    return false;
-  }
-  image_.SetVicRescue(static_cast<std::uint16_t>(*value));
-  if (box == EdNumRescue) {
-    image_.SetVicCondition(savedgame::kRescue);
-    if (RbRescueNPCs->isChecked()) image_.SetVicRescue(image_.VicRescue() | savedgame::RescueHeroFlag);
-  }
-  UpdateObjectiveControls(true);
-  return true;
-}
-
 void TEdSavedForm::RbDestroyAllClick() {
   // A refill that selects "Destroy all" must not rewrite the words it shows.
   if (objectiveUpdating_) return;
@@ -475,27 +488,12 @@ void TEdSavedForm::RbRescueUnitsorNPCsClick() {
 
 void TEdSavedForm::RbManualClick() {}
 
-bool TEdSavedForm::EdVicExit(QLineEdit* box) {
-  if (objectiveUpdating_) return true;
-  const auto value = savedgame::ParseNumber(box->text().toStdString(), 0xFFFF);
-  if (!value) {
-    InvalidEntry(box, "Invalid value (0-$FFFF).");
-    return false;
-  }
-  const auto word = static_cast<std::uint16_t>(*value);
-  if (box == EdVicCondition) image_.SetVicCondition(word);
-  else if (box == EdVicRescue) image_.SetVicRescue(word);
-  else image_.SetVicRegion(word);
-  UpdateObjectiveControls(false);
-  return true;
-}
-
 void TEdSavedForm::UpdateObjectiveControls(bool setRadio) {
   objectiveUpdating_ = true;
   const savedgame::Triple victory = image_.Victory();
   ComboLevels->setCurrentIndex(savedgame::LevelLookup(ComboLevels->currentIndex(), victory));
-  for (QLineEdit* box : {EdNumBuiltin, EdNumRescue, EdVicCondition, EdVicRescue, EdVicRegion})
-    box->setText(TextOfImage(box));
+  for (const Field& field : fields_)
+    if (field.refill != Refill::None) field.box->setText(field.read(image_));
   ((victory.rescue & savedgame::RescueHeroFlag) ? RbRescueNPCs : RbRescueUnits)->setChecked(true);
   const ObjectiveKind kind = savedgame::KindOf(victory.condition);
   BtBuiltin->setText(kind == ObjectiveKind::Builtin ? QString("Builtin #%1 ...").arg(victory.condition)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "savedgame/SavedGame.h"
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
 #include "ui/UiServices.h"
 
 class QCheckBox;
@@ -78,12 +79,32 @@ class TEdSavedForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What follows an entry in a box: nothing, or a refill of the objective's
+  // controls that selects the radio button the words call for or keeps the one selected.
+  enum class Refill { None, Objective, ObjectiveKeepingRadio };
+  // One of the eight edit boxes: what it shows of the image, and how what was typed
+  // in it goes into the image. A number up to `limit` (none for the title, which
+  // takes any text), or `message`, where "%1" stands for what was typed.
+  struct Field {
+    QLineEdit* box;
+    QString (*read)(const savedgame::SavedGameImage& image);
+    std::function<void(std::uint16_t value)> write;
+    unsigned limit;
+    const char* message;
+    Refill refill;
+  };
+
   void BuildControls();
-  // The eight edit boxes, and what each shows for the image as it is.
-  std::array<QLineEdit*, 8> Boxes() const;
-  QString TextOfImage(QLineEdit* box) const;
+  void BuildHeaderControls(QWidget* box);
+  void BuildObjectiveControls(QWidget* box);
+  void BuildButtonPanel();
+  void MakeFields();
+  void ConnectHandlers();
+  const Field& FieldOf(const QLineEdit* box) const;
+  QString TextOfImage(const QLineEdit* box) const;
   void FillControls();
-  // Runs the exit handler of one of the edit boxes; false for an invalid entry.
+  // Takes what was typed in one of the edit boxes, as its exit handler; false for an
+  // invalid entry.
   bool CommitBox(QLineEdit* box);
   void InvalidEntry(QLineEdit* box, const QString& text);
   // Inside a catch block: the error box for the failed load or save.
@@ -96,6 +117,7 @@ class TEdSavedForm : public QDialog {
   bool objectiveUpdating_ = false;
   TitleValidator* titleValidator_ = nullptr;
   std::vector<QWidget*> tabOrder_;
+  std::vector<Field> fields_;
 };
 
 // The 53 items of the level list: "  (none)", then "  1 Human" ... "X12 Orc".

@@ -387,9 +387,7 @@ void TMainForm::CheckBoxClick(QObject* sender) {
   if (player < 0) return;
   auto* box = qobject_cast<QCheckBox*>(sender);
   if (!box) return;
-  const int section = CurrentSection();
-  set_.SetBit(section, player, static_cast<Word>(TagOf(box)), box->isChecked());
-  UpdateSummary(section);
+  set_.SetBit(CurrentSection(), player, static_cast<Word>(TagOf(box)), box->isChecked());
   SetModified(true);
 }
 
@@ -423,39 +421,33 @@ void TMainForm::BtResetAllClick() {
 void TMainForm::BtClearThisClick() {
   set_.ClearSection(CurrentSection());
   TabControl1Change();
-  UpdateSummary(CurrentSection());
 }
 
 void TMainForm::BtClearAllClick() {
   set_.ClearAllSections();
   TabControl1Change();
-  UpdateSummary(-1);
 }
 
 void TMainForm::BtSetThisClick() {
   set_.SetSection(CurrentSection());
   TabControl1Change();
-  UpdateSummary(CurrentSection());
 }
 
 void TMainForm::BtSetAllClick() {
   set_.SetAllSections();
   TabControl1Change();
-  UpdateSummary(-1);
 }
 
 void TMainForm::BtDupThisClick() {
   if (CurrentPlayer() < 0) return;
   set_.DuplicateSection(CurrentSection(), CurrentPlayer());
   TabControl1Change();
-  UpdateSummary(CurrentSection());
 }
 
 void TMainForm::BtDupAllClick() {
   if (CurrentPlayer() < 0) return;
   set_.DuplicateAllSections(CurrentPlayer());
   TabControl1Change();
-  UpdateSummary(-1);
 }
 
 void TMainForm::Button1Click() {
@@ -503,7 +495,5 @@ void TMainForm::Redisplay() {
 }
 
 void TMainForm::MarkUnmodified() { SetModified(false); }
-
-void TMainForm::UpdateSummary(int section) { summary_->UpdateSummary(section); }
 
 }  // namespace vossik::ui

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "core/RestrictionSet.h"
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
 #include "ui/UiServices.h"
 
 class QAction;
@@ -113,7 +113,6 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void ShowInformation(const std::string& text) override;
   void Redisplay() override;
   void MarkUnmodified() override;
-  void UpdateSummary(int section) override;
 
   RestrictionSet& set_;
   UiServices& services_;

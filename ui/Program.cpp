@@ -19,11 +19,12 @@ Program::Program(UiServices& services)
       SummaryForm(new TVossikSummaryForm(Set, MainForm.get())),
       BuiltinObjForm(new TBuiltinObjForm(services, EdSavedForm)) {
   CreationOrder = {MainForm.get(), AboutForm, EdSavedForm, SummaryForm, BuiltinObjForm};
-  Set.SectionReset = [summary = SummaryForm](int section) { summary->UpdateSummary(section); };
+  // The one way the summary hears of a change, whoever made it.
+  Set.Changed = [summary = SummaryForm](int section) { summary->UpdateSummary(section); };
   MainForm->SetWindows(AboutForm, EdSavedForm, SummaryForm);
   EdSavedForm->SetBrowser(BuiltinObjForm);
 }
 
-Program::~Program() { Set.SectionReset = nullptr; }
+Program::~Program() { Set.Changed = nullptr; }
 
 }  // namespace vossik::ui

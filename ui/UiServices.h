@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
 
 class QDialog;
 class QFileDialog;

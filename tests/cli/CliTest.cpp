@@ -12,7 +12,11 @@
 #include <sstream>
 
 #include "core/Summary.h"
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/TestFiles.h"
 
 extern char** environ;
@@ -81,7 +85,7 @@ class Cli : public ::testing::Test {
     RestrictionSet set;
     set.ResetAllSections();
     set.SetBit(1, 1, 1u << 3, false);
-    set.Array(ArrayId::UpgradesInProcess)[12] = 0x12345678u;
+    set.SetBit(5, 12, 0x12345678u, true);  // upgrades in process
     return set;
   }
 
@@ -232,7 +236,7 @@ TEST_F(Cli, EditsOfOneFileRunAtOnceAreAllKept) {
     RestrictionSet got;
     got.ClearAllSections();
     const auto words = nlohmann::json::parse(show.out)["sections"][0]["words"];
-    for (int slot = 0; slot < kSlotCount; ++slot) got.SectionArray(0)[static_cast<std::size_t>(slot)] = words[slot];
+    for (int slot = 0; slot < kSlotCount; ++slot) got.SetBit(0, slot, words[slot].get<Word>(), true);
     EXPECT_TRUE(got.SectionArray(0) == expected.SectionArray(0)) << show.out;
     EXPECT_EQ(dir.Entries().size(), 1u) << "no hidden file is left";
     std::filesystem::remove(path);

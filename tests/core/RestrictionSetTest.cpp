@@ -44,9 +44,9 @@ TEST(RestrictionSet, SectionIndexMapsToArraysOutOfBlockOrder) {
 
 TEST(RestrictionSet, BlockIsLittleEndianInAlowOrder) {
   RestrictionSet set;
-  set.Array(ArrayId::AllowedUnits)[0] = 0x04030201u;
-  set.Array(ArrayId::LearnedSpells)[1] = 0xA0B0C0D0u;
-  set.Array(ArrayId::UpgradesInProcess)[15] = 0x11223344u;
+  set.SetBit(0, 0, 0x04030201u, true);   // allowed units
+  set.SetBit(2, 1, 0xA0B0C0D0u, true);   // spells learned
+  set.SetBit(5, 15, 0x11223344u, true);  // upgrades in process
   const Block block = set.ToBlock();
   EXPECT_EQ(block[0], 0x01);
   EXPECT_EQ(block[3], 0x04);
@@ -101,10 +101,10 @@ TEST(RestrictionSet, BulkOperationsWriteAllSixteenSlotsAndUnnamedBits) {
 }
 
 TEST(RestrictionSet, DuplicateCopiesThePlayersOwnWordOfEachArray) {
-  RestrictionSet set = Defaults();
+  RestrictionSet set;
   for (int s = 0; s < kSectionCount; ++s)
     for (int slot = 0; slot < kSlotCount; ++slot)
-      set.SectionArray(s)[slot] = static_cast<Word>(0x01000000u * static_cast<Word>(s + 1) + slot);
+      set.SetBit(s, slot, static_cast<Word>(0x01000000u * static_cast<Word>(s + 1) + static_cast<Word>(slot)), true);
 
   RestrictionSet one = set;
   one.DuplicateSection(0, 2);
@@ -116,21 +116,25 @@ TEST(RestrictionSet, DuplicateCopiesThePlayersOwnWordOfEachArray) {
     for (Word w : set.SectionArray(s)) EXPECT_EQ(w, 0x01000000u * static_cast<Word>(s + 1) + 5) << s;
 }
 
-TEST(RestrictionSet, ResetNotifiesEachSectionInOrderOtherOperationsDoNot) {
+TEST(RestrictionSet, EveryChangeTellsTheSectionItChangedAndResetAllEachInOrder) {
   RestrictionSet set;
   std::string calls;
-  set.SectionReset = [&](int s) { calls += std::to_string(s); };
+  set.Changed = [&](int s) { calls += std::to_string(s) + " "; };
   set.ResetAllSections();
-  EXPECT_EQ(calls, "012345");
+  EXPECT_EQ(calls, "0 1 2 3 4 5 ");
   calls.clear();
   set.ResetSection(3);
-  EXPECT_EQ(calls, "3");
+  set.SetSection(0);
+  set.ClearSection(4);
+  set.DuplicateSection(2, 1);
+  set.SetBit(1, 0, 1, false);
+  EXPECT_EQ(calls, "3 0 4 2 1 ");
   calls.clear();
   set.ClearAllSections();
-  set.SetSection(0);
+  set.SetAllSections();
   set.DuplicateAllSections(1);
-  set.SetBit(0, 0, 1, false);
-  EXPECT_EQ(calls, "");
+  set.FromBlock(Block{});
+  EXPECT_EQ(calls, "-1 -1 -1 -1 ");
 }
 
 TEST(NameTables, KeepTheirExactTexts) {

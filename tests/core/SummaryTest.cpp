@@ -53,7 +53,7 @@ TEST(SummaryMarks, ShowEachPlayersBitInItsColumn) {
   set.SetBit(0, 1, 1, false);
   EXPECT_EQ(SummaryMarks(set, 0, 0), " x   x x x x x x");
   // Slots 8 to 15 are never shown.
-  set.Array(ArrayId::AllowedUnits)[8] = 0;
+  set.SetBit(0, 8, 0xFFFFFFFFu, false);
   EXPECT_EQ(SummaryMarks(set, 0, 0), " x   x x x x x x");
 
   const std::string row = SummaryRowWithMarks("Upgrade Townhall to Keep:", SummaryMarks(set, 0, 27));

@@ -12,7 +12,10 @@
 
 #include "MapProperties.h"
 #include "MemFile.h"
-#include "storage/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/SafeWrite.h"
 
 using namespace vossik;

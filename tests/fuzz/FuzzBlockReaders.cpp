@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "MemFile.h"
-#include "storage/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/FileIO.h"
 
 using namespace vossik;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/PudFile.h"
+#include "storage/formats/MapWalks.h"
 
 namespace vossik::fuzz {
 

@@ -6,7 +6,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
+#include "storage/Routes.h"
 #include "storage/SafeWrite.h"
 #include "savedgame/SavedGame.h"
 #include "storage/FaultInjection.h"
@@ -33,7 +38,6 @@ class QuietHost : public StorageHost {
   void ShowInformation(const std::string&) override {}
   void Redisplay() override {}
   void MarkUnmodified() override {}
-  void UpdateSummary(int) override {}
 };
 
 struct WriteCommand {
@@ -47,7 +51,7 @@ RestrictionSet EditedSet() {
   RestrictionSet set;
   set.ResetAllSections();
   set.SetBit(0, 3, 1u << 4, false);
-  set.Array(ArrayId::UpgradesInProcess)[12] = 0xABCDEF01u;
+  set.SetBit(5, 12, 0xABCDEF01u, true);  // upgrades in process
   return set;
 }
 

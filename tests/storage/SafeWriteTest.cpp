@@ -1,6 +1,7 @@
 // What a save keeps of the file it rewrites, route by route, and what it refuses.
 // Cases about owners and permissions run in a child that takes an ordinary user's
 // identity: root ignores permission bits, so they would prove nothing as root.
+#include "storage/Routes.h"
 #include "storage/SafeWrite.h"
 
 #include <fcntl.h>
@@ -20,9 +21,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "storage/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/FaultInjection.h"
-#include "storage/PudFile.h"
+#include "storage/formats/MapWalks.h"
 #include "storage/TestFiles.h"
 
 namespace vossik::storage {

@@ -83,11 +83,11 @@ TEST_F(SummaryWindow, HiddenBitsAndSlotsNeverShow) {
   set.ClearAllSections();
   form.UpdateSummary(-1);
   const QStringList before = Rows();
-  set.Array(ArrayId::AllowedUnits)[0] = 1u << 31;
-  set.Array(ArrayId::AllowedSpells)[0] = 1u << 21;
-  set.Array(ArrayId::AllowedUpgrades)[0] = 1u << 20;
-  set.Array(ArrayId::LearnedSpells)[8] = 0xFFFFFFFFu;
-  set.Array(ArrayId::UpgradesInProcess)[15] = 0xFFFFFFFFu;
+  set.SetBit(0, 0, 1u << 31, true);         // units
+  set.SetBit(1, 0, 1u << 21, true);         // allowed spells
+  set.SetBit(3, 0, 1u << 20, true);         // allowed upgrades
+  set.SetBit(2, 8, 0xFFFFFFFFu, true);      // spells learned, slot 9
+  set.SetBit(5, 15, 0xFFFFFFFFu, true);     // upgrades in process, slot 16
   form.UpdateSummary(-1);
   EXPECT_EQ(Rows(), before);
 }

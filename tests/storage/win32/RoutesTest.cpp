@@ -5,9 +5,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "storage/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 #include "storage/FaultInjection.h"
-#include "storage/PudFile.h"
+#include "storage/formats/MapWalks.h"
+#include "storage/Routes.h"
 #include "storage/SafeWrite.h"
 #include "storage/TestFiles.h"
 #include "storage/win32/System.h"

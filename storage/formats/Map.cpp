@@ -1,4 +1,4 @@
-#include "storage/PudFile.h"
+#include "storage/formats/Map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,22 +87,52 @@ std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block) {
   return section;
 }
 
+std::optional<Block> ReadMapBlock(const std::string& path, Access access, FileStamp* stamp) {
+  File file = OpenToRead(path, access, stamp);
+  Block block;
+  const LoadWalkResult result = LoadRestrictionSection(file, block);
+  file.Close();
+  if (result == LoadWalkResult::NoRestrictionSection) return std::nullopt;
+  return block;
+}
+
 namespace {
 
-std::optional<Bytes> WalkInMemory(const Bytes& map, const std::uint8_t* newSection) {
-  PieceReader reader(map);
-  const auto contents = PlanMapRewrite(reader, newSection);
-  if (!contents) return std::nullopt;
-  return contents->Materialize(map.data());
+// Walks the map and writes it back; a map the walk refuses is left untouched. A map
+// of the usual size is read once, whole, and written from memory; a larger one is
+// told as runs of itself, which the rewrite copies in the kernel.
+bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch,
+                const std::optional<FileStamp>& readAs) {
+  // Locked before the map is read: another Vossik's save of it goes first or after.
+  const SaveLock lock(path);
+  FileStamp stamp;
+  File file = OpenToRewrite(path, readAs, stamp);
+  const std::uint64_t size = stamp.size;
+  const bool inMemory = size <= kPieceSize;
+  PieceBuffer whole;
+  if (inMemory) {
+    whole.Reserve(static_cast<std::size_t>(size));
+    ReadFullyAt(file.Native(), whole.Data(), static_cast<std::size_t>(size), 0);
+  }
+  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size)) : PieceReader(file.Native(), size);
+  std::optional<Contents> contents = PlanMapRewrite(map, newSection);
+  if (!contents) throw StorageError("Invalid PUD file.");
+  if (inMemory) contents = contents->Borrowing(whole.Data());
+  file.Close();
+  return RewriteFile(path, *contents, stamp, policy, batch).changed;
 }
 
 }  // namespace
 
-std::optional<Bytes> EditWalk(const Bytes& map, const Block& block) {
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
+                              const std::optional<FileStamp>& readAs) {
   const auto section = AlowSection(block);
-  return WalkInMemory(map, section.data());
+  return RewriteMap(path, policy, section.data(), batch, readAs);
 }
 
-std::optional<Bytes> RemovalWalk(const Bytes& map) { return WalkInMemory(map, nullptr); }
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy, RewriteBatch* batch,
+                               const std::optional<FileStamp>& readAs) {
+  return RewriteMap(path, policy, nullptr, batch, readAs);
+}
 
 }  // namespace vossik::storage

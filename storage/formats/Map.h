@@ -1,10 +1,16 @@
 #pragma once
+// The scenario map (.pud): a chain of sections, each an eight-byte header (four
+// letters of name, a 32-bit little-endian length) and its data. The restriction
+// set is the data of an "ALOW" section.
 
+#include <array>
 #include <optional>
+#include <string>
 
 #include "core/RestrictionSet.h"
 #include "storage/FileIO.h"
 #include "storage/SafeWrite.h"
+#include "storage/formats/FormatFile.h"
 
 namespace vossik::storage {
 
@@ -27,8 +33,15 @@ std::optional<Contents> PlanMapRewrite(PieceReader& map, const std::uint8_t* new
 // The restriction section that holds `block`.
 std::array<std::uint8_t, kAlowSectionSize> AlowSection(const Block& block);
 
-// The same walks over a map in memory, giving the new map's bytes.
-std::optional<Bytes> EditWalk(const Bytes& map, const Block& block);
-std::optional<Bytes> RemovalWalk(const Bytes& map);
+// The map's first restriction section, or nothing when it has none. Stamps and
+// batches as for the .vsk file (storage/formats/Vsk.h).
+std::optional<Block> ReadMapBlock(const std::string& path, Access access = Access::ReadWrite,
+                                  FileStamp* stamp = nullptr);
+// The map with `block` as its one restriction section, or with none; a map the walk
+// refuses is left as it is ("Invalid PUD file.").
+bool WriteRestrictionsIntoPud(const std::string& path, const Block& block, WritePolicy policy = WritePolicy::Write,
+                              RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
+bool RemoveRestrictionsFromPud(const std::string& path, WritePolicy policy = WritePolicy::Write,
+                               RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
 
 }  // namespace vossik::storage

@@ -1,4 +1,4 @@
-#include "storage/PudFile.h"
+#include "storage/formats/MapWalks.h"
 
 #include <gtest/gtest.h>
 

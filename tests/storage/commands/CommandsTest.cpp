@@ -1,4 +1,8 @@
-#include "storage/Commands.h"
+#include "storage/commands/Commands.h"
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
-#include "storage/PudFile.h"
+#include "storage/formats/MapWalks.h"
 #include "storage/TestFiles.h"
 
 namespace vossik::storage {
@@ -40,7 +45,6 @@ class RecordingHost : public StorageHost {
   void ShowInformation(const std::string& text) override { log.push_back("info:" + text); }
   void Redisplay() override { log.push_back("redisplay"); }
   void MarkUnmodified() override { log.push_back("caption"); }
-  void UpdateSummary(int section) override { log.push_back("summary:" + std::to_string(section)); }
 
   std::vector<std::string> offered;
 };
@@ -50,18 +54,22 @@ class StorageCommands : public ::testing::Test {
   StorageCommands() {
     for (int s = 0; s < kSectionCount; ++s)
       for (int slot = 0; slot < kSlotCount; ++slot)
-        edited.SectionArray(s)[slot] = 0x10000u * static_cast<Word>(s + 1) + static_cast<Word>(slot);
+        edited.SetBit(s, slot, 0x10000u * static_cast<Word>(s + 1) + static_cast<Word>(slot), true);
     defaults.ResetAllSections();
-    set.SectionReset = [this](int s) { host.log.push_back("reset:" + std::to_string(s)); };
+    set.Changed = [this](int s) { host.log.push_back("summary:" + std::to_string(s)); };
   }
 
-  // Gives the set other words without touching who listens to it.
-  void Use(const RestrictionSet& words) { set.FromBlock(words.ToBlock()); }
+  // Gives the set other words without telling who listens to it.
+  void Use(const RestrictionSet& words) {
+    const auto listener = std::exchange(set.Changed, nullptr);
+    set.FromBlock(words.ToBlock());
+    set.Changed = listener;
+  }
 
   std::vector<std::string> Log() {
     std::vector<std::string> out;
     for (const auto& entry : host.log)
-      if (entry.rfind("reset:", 0) != 0 || entry == "reset:0") out.push_back(entry);
+      if (entry.size() != 9 || entry.rfind("summary:", 0) != 0 || entry == "summary:0") out.push_back(entry);
     host.log.clear();
     return out;
   }
@@ -126,7 +134,7 @@ TEST_F(StorageCommands, VskSavedAndOpenedAgainIsTheSameSet) {
   Use(defaults);
   OpenVskFile(host, dialogs, set);
   EXPECT_TRUE(set == edited);
-  EXPECT_EQ(Log(), (Lines{"reset:0", "redisplay", "caption", "summary:-1"}));
+  EXPECT_EQ(Log(), (Lines{"summary:0", "summary:-1", "redisplay", "caption"}));
   EXPECT_EQ(dialogs.VSKSaveDialog.fileName, path);
 }
 
@@ -138,8 +146,7 @@ TEST_F(StorageCommands, VskOfWrongSizeLeavesDefaultsAndTheSaveName) {
     host.answers = {dir.File("bad.vsk")};
     OpenVskFile(host, dialogs, set);
     EXPECT_TRUE(set == defaults);
-    EXPECT_EQ(Log(), (Lines{"reset:0", "error:An error occured: Invalid .VSK file.", "redisplay", "caption",
-                          "summary:-1"}));
+    EXPECT_EQ(Log(), (Lines{"summary:0", "error:An error occured: Invalid .VSK file.", "redisplay", "caption"}));
     EXPECT_EQ(dialogs.VSKSaveDialog.fileName, "before.vsk");
   }
   WriteBytes(dir.File("zero.vsk"), Bytes(384, 0));
@@ -202,8 +209,8 @@ TEST_F(StorageCommands, LoadFromPudHandsTheNameOnOnlyWhenRead) {
   host.answers = {dir.File("without.pud")};
   LoadFromPud(host, dialogs, set);
   EXPECT_TRUE(set == defaults);
-  EXPECT_EQ(Log(), (Lines{"reset:0", "info:PUD doesn't contain restriction info. Using default values.", "redisplay",
-                        "caption", "summary:-1"}));
+  EXPECT_EQ(Log(), (Lines{"summary:0", "info:PUD doesn't contain restriction info. Using default values.",
+                          "redisplay", "caption"}));
   EXPECT_EQ(dialogs.SaveDialog.fileName, "");
 
   host.answers = {dir.File("with.pud")};
@@ -266,7 +273,7 @@ TEST_F(StorageCommands, SavedGameBlockIsReadAndWrittenInPlace) {
   WriteBytes(sav, original);
   host.answers = {sav, sav};
   LoadFromSavedGame(host, dialogs, set);
-  EXPECT_EQ(Log(), (Lines{"reset:0", "redisplay", "caption", "summary:-1"}));
+  EXPECT_EQ(Log(), (Lines{"summary:0", "summary:-1", "redisplay", "caption"}));
   EXPECT_EQ(dialogs.SGSaveDialog.fileName, sav);
   const Block block = set.ToBlock();
   EXPECT_TRUE(std::equal(block.begin(), block.end(), original.begin() + 52));
@@ -322,8 +329,7 @@ TEST_F(StorageCommands, SavedGameShorterThan436BytesIsRefused) {
   Use(edited);
   LoadFromSavedGame(host, dialogs, set);
   EXPECT_TRUE(set == defaults);
-  EXPECT_EQ(Log(), (Lines{"reset:0", "error:An error occured: Invalid saved game file.", "redisplay", "caption",
-                        "summary:-1"}));
+  EXPECT_EQ(Log(), (Lines{"summary:0", "error:An error occured: Invalid saved game file.", "redisplay", "caption"}));
   SaveToSavedGame(host, dialogs, set);
   EXPECT_EQ(Log(), (Lines{"error:An error occured: Invalid saved game file."}));
   EXPECT_EQ(ReadBytes(sav), original);

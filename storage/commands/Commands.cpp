@@ -1,0 +1,208 @@
+#include "storage/commands/Commands.h"
+
+#include <algorithm>
+
+#include "storage/formats/Formats.h"
+#include "storage/formats/Map.h"
+#include "storage/formats/SavedGameBlock.h"
+#include "storage/formats/Vsk.h"
+
+namespace vossik::storage {
+
+namespace {
+
+const char* const kVskFilter = "Vossik files (*.vsk)|*.vsk|All files (*.*)|*.*";
+const char* const kPudFilter = "WarCraft 2 custom scenarios (*.pud)|*.pud|All files (*.*)|*.*";
+const char* const kSavFilter = "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*";
+
+const char* const kSaveToPudTitle = "Select a PUD to add restriction info to";
+const char* const kRemoveFromPudTitle = "Select a PUD to remove restriction info from";
+
+FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const char* filter,
+                          const char* defaultExt, bool mustExist) {
+  FileDialogSpec d;
+  d.kind = kind;
+  d.title = title;
+  d.filter = filter;
+  d.defaultExt = defaultExt;
+  d.fileMustExist = mustExist;
+  d.overwritePrompt = !mustExist;
+  return d;
+}
+
+// Runs the file work and turns any failure into the error box; true when it succeeded.
+template <typename Work>
+bool Guarded(StorageHost& host, Work work) {
+  try {
+    work();
+    return true;
+  } catch (...) {
+    host.ShowError(CurrentFailureText());
+    return false;
+  }
+}
+
+// The common road of the three loads: dialog, defaults, guarded read, redisplay
+// (also after a failure, so the boxes never show what the set no longer holds),
+// then the name for the matching save dialog and the caption. The summary hears of
+// the new set from the set itself.
+template <typename Read>
+void RunLoad(StorageHost& host, FileDialogSpec& dialog, FileDialogSpec& saveDialog,
+             RestrictionSet& set, Read read) {
+  if (!host.RunFileDialog(dialog)) return;
+  set.ResetAllSections();
+  bool loaded = false;
+  Guarded(host, [&] { loaded = read(dialog.fileName); });
+  host.Redisplay();
+  if (loaded) saveDialog.fileName = dialog.fileName;
+  host.MarkUnmodified();
+}
+
+template <typename Write>
+void RunSave(StorageHost& host, FileDialogSpec& dialog, Write write) {
+  if (!host.RunFileDialog(dialog)) return;
+  // Only a save that wrote its file may drop the mark: after a failure the edits
+  // are still unsaved, and the caption must keep saying so.
+  if (Guarded(host, [&] { write(dialog.fileName); })) host.MarkUnmodified();
+}
+
+}  // namespace
+
+StorageDialogs::StorageDialogs()
+    : VSKOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a .VSK file to open", kVskFilter, ".vsk", true)),
+      VSKSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save .VSK file as", kVskFilter, "", false)),
+      OpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a PUD to load restriction info from", kPudFilter,
+                            ".pud", true)),
+      SaveDialog(MakeDialog(FileDialogSpec::Kind::Save, kSaveToPudTitle, kPudFilter, "", true)),
+      SGOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load restriction info from",
+                              kSavFilter, ".sav", true)),
+      SGSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
+                              kSavFilter, "", true)) {}
+
+SavedGameDialogs::SavedGameDialogs()
+    : OpenDialog1(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load", kSavFilter, ".sav", true)),
+      SaveDialog1(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false)) {}
+
+const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
+const char* const kErrorPrefix = "An error occured: ";
+
+std::string CurrentFailureText() { return kErrorPrefix + CurrentFailureMessage(); }
+
+void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.VSKOpenDialog, dialogs.VSKSaveDialog, set, [&](const std::string& path) {
+    set.FromBlock(ReadVskFile(path));
+    return true;
+  });
+}
+
+void SaveVskFile(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
+  RunSave(host, dialogs.VSKSaveDialog, [&](const std::string& path) { WriteVskFile(path, set.ToBlock()); });
+}
+
+void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.OpenDialog, dialogs.SaveDialog, set, [&](const std::string& path) {
+    const std::optional<Block> block = ReadMapBlock(path);
+    if (!block) {
+      host.ShowInformation(kNoRestrictionInfo);
+      return false;
+    }
+    set.FromBlock(*block);
+    return true;
+  });
+}
+
+void SaveToPud(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
+  dialogs.SaveDialog.title = kSaveToPudTitle;
+  RunSave(host, dialogs.SaveDialog,
+          [&](const std::string& path) { WriteRestrictionsIntoPud(path, set.ToBlock()); });
+}
+
+void RemoveFromPud(StorageHost& host, StorageDialogs& dialogs) {
+  dialogs.SaveDialog.title = kRemoveFromPudTitle;
+  if (!host.RunFileDialog(dialogs.SaveDialog)) return;
+  Guarded(host, [&] { RemoveRestrictionsFromPud(dialogs.SaveDialog.fileName); });
+}
+
+void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.SGOpenDialog, dialogs.SGSaveDialog, set, [&](const std::string& path) {
+    set.FromBlock(ReadSavedGameBlock(path));
+    return true;
+  });
+}
+
+void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
+  RunSave(host, dialogs.SGSaveDialog,
+          [&](const std::string& path) { WriteSavedGameBlock(path, set.ToBlock()); });
+}
+
+namespace {
+
+// Passes everything to the window, but answers the command's one dialog itself.
+class AnsweringHost : public StorageHost {
+ public:
+  AnsweringHost(StorageHost& host, std::string path) : host_(host), path_(std::move(path)) {}
+  bool RunFileDialog(FileDialogSpec& dialog) override {
+    dialog.fileName = path_;
+    return true;
+  }
+  void ShowError(const std::string& text) override { host_.ShowError(text); }
+  void ShowInformation(const std::string& text) override { host_.ShowInformation(text); }
+  void Redisplay() override { host_.Redisplay(); }
+  void MarkUnmodified() override { host_.MarkUnmodified(); }
+
+ private:
+  StorageHost& host_;
+  std::string path_;
+};
+
+// Each kind's load command, by the extension its format is known by.
+struct LoadCommand {
+  const char* extension;
+  void (*load)(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
+};
+const LoadCommand kLoadCommands[] = {{"vsk", OpenVskFile}, {"pud", LoadFromPud}, {"sav", LoadFromSavedGame}};
+
+}  // namespace
+
+void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path) {
+  if (const SetFormat* format = FormatOfPath(path)) {
+    AnsweringHost answered(host, path);
+    for (const LoadCommand& command : kLoadCommands)
+      if (std::string(command.extension) == format->extension) return command.load(answered, dialogs, set);
+  }
+  host.ShowError(kErrorPrefix + path + " is not a file Vossik opens: it opens " + kKindsItOpens + ".");
+}
+
+void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
+                       const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return;
+  if (arguments.size() == 1) return LoadByName(host, dialogs, set, arguments[0]);
+  host.ShowError(kErrorPrefix + std::string("Vossik opens one file at a time, ") + kKindsItOpens + "; it was given " +
+                 std::to_string(arguments.size()) + ".");
+}
+
+namespace {
+
+const SetFormat& FormatOrRefusal(const std::string& path) {
+  const SetFormat* format = FormatOfPath(path);
+  if (!format) throw StorageError(path + " is not " + kKindsItOpens);
+  return *format;
+}
+
+}  // namespace
+
+RestrictionSet ReadSetFrom(const std::string& path, Access access, std::string* note, FileStamp* stamp) {
+  const SetFormat& format = FormatOrRefusal(path);
+  RestrictionSet set;
+  set.ResetAllSections();
+  if (const auto block = format.read(path, access, stamp)) set.FromBlock(*block);
+  else if (note) *note = kNoRestrictionInfo;
+  return set;
+}
+
+bool WriteSetInto(const std::string& path, const RestrictionSet& set, WritePolicy policy, RewriteBatch* batch,
+                  const std::optional<FileStamp>& readAs) {
+  return FormatOrRefusal(path).write(path, set.ToBlock(), policy, batch, readAs);
+}
+
+}  // namespace vossik::storage
