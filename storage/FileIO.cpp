@@ -48,7 +48,9 @@ void PieceBuffer::Reserve(std::size_t size) {
       return;
     }
   }
-  data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  // Left uninitialised, as the bytes are read over at once (the web's C++ library
+  // lacks make_unique_for_overwrite).
+  data_ = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
   size_ = size;
 }
 

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include "core/WindowTexts.h"
 #include "ui/AboutForm.h"
 #include "ui/EdSavedForm.h"
 #include "ui/SummaryForm.h"
@@ -24,9 +25,6 @@
 namespace vossik::ui {
 
 namespace {
-
-const char* const kCaption = "Vossik v1.2 beta";
-const char* const kModifiedCaption = "Vossik v1.2 beta - modified";
 
 constexpr int kCheckBoxCount = 32;
 
@@ -50,6 +48,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 void SetHint(QWidget* widget, const QString& hint) {
   widget->setProperty("Hint", hint);
   widget->setToolTip(QString(hint).replace('\r', '\n'));
+}
+
+// A File menu command's caption, as every front end shows it.
+QString CaptionOf(const char* name) {
+  for (const MenuCommandText& command : FileCommands)
+    if (QLatin1String(command.name) == QLatin1String(name)) return command.caption;
+  return {};
 }
 
 int TagOf(QObject* sender) {
@@ -162,12 +167,12 @@ void TMainForm::BuildControls() {
     previous = box;
   }
 
-  LbOnlySG = MakeLabel(TabControl1, "LbOnlySG", "Only useful for saved games!", {264, 32, 249, 25}, Qt::AlignHCenter);
+  LbOnlySG = MakeLabel(TabControl1, "LbOnlySG", kOnlyForSavedGames, {264, 32, 249, 25}, Qt::AlignHCenter);
   LbOnlySG->setFont(bold);
   LbOnlySG->setStyleSheet("color: red");
   LbOnlySG->hide();
 
-  QLabel* playerLabel = MakeLabel(TabControl1, "Label4", "Player", {256, 60, 57, 16}, Qt::AlignRight);
+  QLabel* playerLabel = MakeLabel(TabControl1, "Label4", kPlayerLabel, {256, 60, 57, 16}, Qt::AlignRight);
   PlayerCombo = new QComboBox(TabControl1);
   PlayerCombo->setObjectName("PlayerCombo");
   PlayerCombo->setGeometry(320, 56, 129, 24);
@@ -177,19 +182,21 @@ void TMainForm::BuildControls() {
   connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
   TakeWheelOnlyWithFocus(*PlayerCombo);
 
-  MakeLabel(TabControl1, "Label5", "Duplicate current player's settings", {256, 88, 249, 25}, Qt::AlignHCenter);
-  BtDupThis = MakeButton(TabControl1, "BtDupThis", "for this section", {272, 112, 97, 25});
-  BtDupAll = MakeButton(TabControl1, "BtDupAll", "for all sections", {376, 112, 97, 25});
-  Button1 = MakeButton(TabControl1, "Button1", "Show Summary", {320, 160, 107, 25});
-  MakeLabel(TabControl1, "Label1", "Reset to defaults", {256, 228, 113, 16}, Qt::AlignRight);
-  BtResetThis = MakeButton(TabControl1, "BtResetThis", "This", {376, 224, 57, 25});
-  BtResetAll = MakeButton(TabControl1, "BtResetAll", "All", {440, 224, 57, 25});
-  MakeLabel(TabControl1, "Label2", "Clear all fields", {256, 260, 113, 16}, Qt::AlignRight);
-  BtClearThis = MakeButton(TabControl1, "BtClearThis", "This", {376, 256, 57, 25});
-  BtClearAll = MakeButton(TabControl1, "BtClearAll", "All", {440, 256, 57, 25});
-  MakeLabel(TabControl1, "Label3", "Set all fields", {256, 292, 113, 16}, Qt::AlignRight);
-  BtSetThis = MakeButton(TabControl1, "BtSetThis", "This", {376, 288, 57, 25});
-  BtSetAll = MakeButton(TabControl1, "BtSetAll", "All", {440, 288, 57, 25});
+  MakeLabel(TabControl1, "Label5", kDuplicateLabel, {256, 88, 249, 25}, Qt::AlignHCenter);
+  BtDupThis = MakeButton(TabControl1, DuplicateThis.name, DuplicateThis.caption, {272, 112, 97, 25});
+  BtDupAll = MakeButton(TabControl1, DuplicateAll.name, DuplicateAll.caption, {376, 112, 97, 25});
+  Button1 = MakeButton(TabControl1, "Button1", kShowSummary, {320, 160, 107, 25});
+  // The three rows of bulk buttons, 32 pixels apart.
+  QPushButton** const rowButtons[][2] = {{&BtResetThis, &BtResetAll}, {&BtClearThis, &BtClearAll},
+                                         {&BtSetThis, &BtSetAll}};
+  for (int row = 0; row < 3; ++row) {
+    const BulkRowText& texts = BulkRows[static_cast<std::size_t>(row)];
+    const int top = 224 + 32 * row;
+    MakeLabel(TabControl1, QString("Label%1").arg(row + 1).toLatin1().constData(), texts.label,
+              {256, top + 4, 113, 16}, Qt::AlignRight);
+    *rowButtons[row][0] = MakeButton(TabControl1, texts.thisSection.name, texts.thisSection.caption, {376, top, 57, 25});
+    *rowButtons[row][1] = MakeButton(TabControl1, texts.allSections.name, texts.allSections.caption, {440, top, 57, 25});
+  }
 
   const std::pair<QPushButton*, void (TMainForm::*)()> handlers[] = {
       {BtResetThis, &TMainForm::BtResetThisClick}, {BtResetAll, &TMainForm::BtResetAllClick},
@@ -225,20 +232,20 @@ void TMainForm::BuildMenu() {
   file->setObjectName("File1");
   QMenu* load = file->addMenu("&Load");
   load->setObjectName("Load1");
-  QAction* openVsk = AddAction(load, "OpenVSKfile1", "&Open .VSK file...");
+  QAction* openVsk = AddAction(load, "OpenVSKfile1", CaptionOf("OpenVSKfile1"));
   openVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   load->addSeparator()->setObjectName("N2");
-  QAction* openPud = AddAction(load, "Open1", "Load from &PUD...");
-  QAction* loadSg = AddAction(load, "Loadfromsavedgame1", "Load from saved &game...");
+  QAction* openPud = AddAction(load, "Open1", CaptionOf("Open1"));
+  QAction* loadSg = AddAction(load, "Loadfromsavedgame1", CaptionOf("Loadfromsavedgame1"));
   QMenu* save = file->addMenu("&Save");
   save->setObjectName("Save1");
-  QAction* saveVsk = AddAction(save, "SaveVSKfile1", "&Save .VSK file...");
+  QAction* saveVsk = AddAction(save, "SaveVSKfile1", CaptionOf("SaveVSKfile1"));
   saveVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   save->addSeparator()->setObjectName("N3");
-  QAction* savePud = AddAction(save, "SaveAs1", "Save to &PUD...");
-  QAction* saveSg = AddAction(save, "Savetosavedgame1", "Save to saved &game...");
+  QAction* savePud = AddAction(save, "SaveAs1", CaptionOf("SaveAs1"));
+  QAction* saveSg = AddAction(save, "Savetosavedgame1", CaptionOf("Savetosavedgame1"));
   save->addSeparator()->setObjectName("N4");
-  QAction* remove = AddAction(save, "RemoverestrictioninfofromPUD1", "&Remove restrictions from PUD..");
+  QAction* remove = AddAction(save, "RemoverestrictioninfofromPUD1", CaptionOf("RemoverestrictioninfofromPUD1"));
   file->addSeparator()->setObjectName("N1");
   QAction* exit = AddAction(file, "Exit1", "E&xit");
 
@@ -293,15 +300,12 @@ void TMainForm::BuildMenu() {
 }
 
 void TMainForm::FormCreate() {
-  SetHint(BtDupThis, "Set the other player's values to\rthe same as the current player's.\r"
-                     "(Only for the selected section)");
-  SetHint(BtDupAll, "Set the other player's values to\rthe same as the current player's.\r(For all sections)");
-  SetHint(BtResetThis, "Resets the current section to default values");
-  SetHint(BtResetAll, "Resets all sections to default values");
-  SetHint(BtClearThis, "Clears all fields in the current section");
-  SetHint(BtClearAll, "Clears all fields in all sections");
-  SetHint(BtSetThis, "Sets all fields in the current section");
-  SetHint(BtSetAll, "Sets all fields in all sections");
+  SetHint(BtDupThis, DuplicateThis.hint);
+  SetHint(BtDupAll, DuplicateAll.hint);
+  for (const BulkRowText& row : BulkRows) {
+    SetHint(findChild<QPushButton*>(row.thisSection.name), row.thisSection.hint);
+    SetHint(findChild<QPushButton*>(row.allSections.name), row.allSections.hint);
+  }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -323,7 +327,7 @@ int TMainForm::CurrentPlayer() const { return PlayerCombo->currentIndex(); }
 
 void TMainForm::SetModified(bool modified) {
   modified_ = modified;
-  setWindowTitle(modified ? kModifiedCaption : kCaption);
+  setWindowTitle(QString(kWindowCaption) + (modified ? kModifiedMark : ""));
 }
 
 void TMainForm::FormShow() {
@@ -481,11 +485,11 @@ void TMainForm::Exit1Click() { QCoreApplication::exit(0); }
 bool TMainForm::RunFileDialog(storage::FileDialogSpec& dialog) { return services_.RunFileDialog(dialog, this); }
 
 void TMainForm::ShowError(const std::string& text) {
-  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(text), this);
+  services_.ShowMessage(MessageIcon::Error, kErrorCaption, QString::fromStdString(text), this);
 }
 
 void TMainForm::ShowInformation(const std::string& text) {
-  services_.ShowMessage(MessageIcon::Information, "Information", QString::fromStdString(text), this);
+  services_.ShowMessage(MessageIcon::Information, kInformationCaption, QString::fromStdString(text), this);
 }
 
 void TMainForm::Redisplay() {

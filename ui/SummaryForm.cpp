@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/Summary.h"
+#include "core/WindowTexts.h"
 
 namespace vossik::ui {
 
@@ -13,7 +14,7 @@ TVossikSummaryForm::TVossikSummaryForm(const RestrictionSet& set, QWidget* paren
       ListBox1(new QListWidget(this)),
       set_(set) {
   setObjectName("VossikSummaryForm");
-  setWindowTitle("Summary");
+  setWindowTitle(kSummaryCaption);
   resize(373, 392);
 
   ListBox1->setObjectName("ListBox1");

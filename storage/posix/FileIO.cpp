@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,17 +13,6 @@
 namespace vossik::storage {
 
 namespace {
-
-int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
-int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
-int RealIoctl(int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }
-
-const SysCalls kRealSysCalls = {RealOpenAt, ::pread,     ::write,     ::pwrite,      ::fsync,
-                                ::close,    ::renameat2,  ::linkat,    ::copy_file_range, ::fallocate, ::ftruncate,
-                                ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
-                                ::unlinkat, ::flock,      ::syncfs,     ::fstat,     ::fstatat,
-                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::fstatfs, RealIoctl};
-SysCalls gSys = kRealSysCalls;
 
 // Moves `count` bytes in pieces through `transfer`, which moves one piece at an
 // offset into the run; `shortMessage` names a piece that moved fewer bytes.
@@ -48,9 +35,6 @@ constexpr const char* kShortRead = "Read beyond end of file";
 constexpr const char* kShortWrite = "Disk full";
 
 }  // namespace
-
-SysCalls& Sys() { return gSys; }
-void ResetSysCalls() { gSys = kRealSysCalls; }
 
 std::string PlatformMessage(int err) {
   switch (err) {

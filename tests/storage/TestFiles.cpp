@@ -101,7 +101,9 @@ void MakeReadOnly(const std::string& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+// No other user to be: on Windows the tests run as an ordinary user already, and the
+// page's file system has no users.
 int RunUnprivileged(const std::function<int()>& body) { return body(); }
 #else
 int RunUnprivileged(const std::function<int()>& body) {
