@@ -13,6 +13,10 @@
 #                         vossik-cli.exe does to real maps byte for byte what vossik-cli does
 #   ./dev.sh windows      build Qt for Windows once (up to 45 minutes), then Vossik for Windows,
 #                         run every test under wine, and pack the zip and the installer
+#   ./dev.sh web          build the page in the browser into build-web/site/, pack
+#                         build-web/vossik-VERSION-web.zip and serve it at http://127.0.0.1:8080/
+#   ./dev.sh web-test     build the page, run the tests compiled to WebAssembly under node, and
+#                         drive the page in headless Chromium against vossik-cli
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +26,8 @@ fuzz_packages=(clang libclang-rt-14-dev fuse3 strace)
 package_packages=(dpkg-dev file desktop-file-utils appstream lintian libxml2-utils)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 qt_windows_packages=(dpkg-dev ninja-build zip nsis)
+web_packages=(emscripten googletest zip)
+web_test_packages=(chromium chromium-driver python3-selenium)
 
 install_missing() {
   local missing=()
@@ -39,6 +45,25 @@ install_missing() {
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j 2
+}
+
+# The page: the libraries compiled with Debian's emscripten, the page's own files
+# beside the module, and the zip of them. Prints what a server sends, compressed.
+build_web() {
+  # Debian's emscripten finds its optimizer's acorn here, whichever node runs it.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-web -j 2
+  local version
+  version=$(sed -n 's/^project(Vossik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  rm -f "build-web/vossik-$version-web.zip"
+  (cd build-web/site && zip -qr9 "../vossik-$version-web.zip" .)
+  local total=0 size f
+  for f in build-web/site/*; do
+    size=$(gzip -9c "$f" | wc -c)
+    total=$((total + size))
+  done
+  echo "web: build-web/site/ and build-web/vossik-$version-web.zip; $total bytes gzip-compressed"
 }
 
 build_fuzzers() {
@@ -441,8 +466,23 @@ EOF
     windows_tests build-windows/desktop core_tests savedgame_tests storage_tests ui_tests
     pack_windows
     ;;
+  web)
+    install_missing "${web_packages[@]}"
+    build_web
+    echo "Serving the page at http://127.0.0.1:8080/ (Ctrl-C stops it)"
+    cd build-web/site
+    exec /usr/bin/python3 -m http.server 8080 --bind 127.0.0.1
+    ;;
+  web-test)
+    install_missing "${packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"
+    build
+    build_web
+    (cd build-web && ctest --output-on-failure)
+    # Debian's python, which has Debian's selenium.
+    /usr/bin/python3 tests/web/PageTest.py build-web/site build/vossik-cli
+    ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows|web|web-test" >&2
     exit 2
     ;;
 esac

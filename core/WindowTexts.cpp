@@ -31,6 +31,7 @@ const BulkButtonText DuplicateAll = {
     "BtDupAll", "for all sections",
     "Set the other player's values to\rthe same as the current player's.\r(For all sections)"};
 
+const char* const kFileMenuCaption = "&File";
 const std::array<MenuCommandText, 7> FileCommands = {{
     {"OpenVSKfile1", "&Open .VSK file..."},
     {"Open1", "Load from &PUD..."},

@@ -33,7 +33,8 @@ extern const std::array<BulkRowText, 3> BulkRows;
 // "for this section" and "for all sections", under kDuplicateLabel.
 extern const BulkButtonText DuplicateThis, DuplicateAll;
 
-// The File menu's commands on the restriction set, by the names of their items.
+// The File menu, and its commands on the restriction set by the names of their items.
+extern const char* const kFileMenuCaption;
 struct MenuCommandText {
   const char* name;
   const char* caption;  // with the '&' of its access key

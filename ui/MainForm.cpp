@@ -228,7 +228,7 @@ void TMainForm::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
 
-  QMenu* file = bar->addMenu("&File");
+  QMenu* file = bar->addMenu(kFileMenuCaption);
   file->setObjectName("File1");
   QMenu* load = file->addMenu("&Load");
   load->setObjectName("Load1");

@@ -113,6 +113,13 @@ int OpenOrThrow(const std::string& path, int access) {
   // Non-blocking, so that a pipe without a writer cannot hang the program.
   const int fd = Sys().openat(AT_FDCWD, path.c_str(), access | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) ThrowPlatformError(errno);
+  // A folder is no file to read: said at once, also where the system opens one for
+  // writing (the page's file system does).
+  struct stat st {};
+  if (Sys().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    Sys().close(fd);
+    ThrowPlatformError(EISDIR);
+  }
   return fd;
 }
 

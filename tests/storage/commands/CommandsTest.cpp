@@ -167,8 +167,10 @@ TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
   const std::string folder = dir.File("folder.pud");
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   // What each system says when a folder is opened as a file.
-#ifdef _WIN32
+#if defined(_WIN32)
   const std::string isFolder = "File access denied";
+#elif defined(__EMSCRIPTEN__)
+  const std::string isFolder = "I/O error 31";  // its own numbers
 #else
   const std::string isFolder = "I/O error 21";
 #endif
@@ -186,8 +188,10 @@ TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
       {[&] { SaveVskFile(host, dialogs, set); }, folder, isFolder},
       {[&] { OpenVskFile(host, dialogs, set); }, dir.File("removed-after-the-dialog.vsk"), "File not found"},
       {[&] { SaveToSavedGame(host, dialogs, set); }, dir.File("gone.sav"), "File not found"},
+#ifndef __EMSCRIPTEN__  // the page's file system has no limit on names and no full device
       {[&] { SaveVskFile(host, dialogs, set); }, longName, "Invalid filename"},
       {[&] { SaveVskFile(host, dialogs, set); }, "/dev/full", "Disk full"},
+#endif
   };
   for (const Case& c : cases) {
     host.answers = {c.path};

@@ -1,0 +1,298 @@
+// The page: the main window's controls as the web's own, over the WebAssembly module
+// that holds the restriction set, the formats and the commands. Every text comes from
+// the module's tables; the page only lays them out.
+"use strict";
+
+(async () => {
+  const vossik = await createVossik();
+  const texts = vossik.texts();
+  const editor = new vossik.Editor();
+  const $ = (id) => document.getElementById(id);
+  const withoutAccessKey = (caption) => caption.replace("&", "");
+  const hintOf = (hint) => hint.replaceAll("\r", "\n");
+
+  let section = 0;
+  let player = 0;
+  // The file last loaded: a map saved into again by Save to PUD and Remove, written
+  // back through its handle where the browser gave one.
+  let current = null;
+
+  // What the command said, one message box after another.
+  async function showMessages(messages) {
+    const dialog = $("message");
+    for (const message of messages) {
+      dialog.className = message.icon;
+      $("message-caption").textContent = message.caption;
+      $("message-text").textContent = message.text;
+      const closed = new Promise((resolve) => dialog.addEventListener("close", resolve, {once: true}));
+      dialog.showModal();
+      $("message-ok").focus();
+      await closed;
+    }
+  }
+
+  // ---- The controls, built from the texts ----
+
+  const tabs = texts.sections.map((info, index) => {
+    const tab = document.createElement("button");
+    tab.type = "button";
+    tab.role = "tab";
+    tab.id = "tab-" + index;
+    tab.setAttribute("aria-controls", "page");
+    tab.textContent = info.caption;
+    tab.addEventListener("click", () => { section = index; render(); });
+    tab.addEventListener("keydown", (event) => {
+      const step = {ArrowRight: 1, ArrowLeft: -1}[event.key];
+      if (!step) return;
+      section = (section + step + tabs.length) % tabs.length;
+      render();
+      tabs[section].focus();
+    });
+    $("tabs").append(tab);
+    return tab;
+  });
+
+  const boxes = [];
+  for (let bit = 0; bit < 32; ++bit) {
+    const label = document.createElement("label");
+    const box = document.createElement("input");
+    box.type = "checkbox";
+    box.id = "CheckBox" + (bit + 1);
+    box.addEventListener("change", () => {
+      const start = performance.now();
+      editor.setBit(section, player, (1 << bit) >>> 0, box.checked);
+      render();
+      performance.measure("vossik edit", {start, end: performance.now()});
+    });
+    label.append(box, document.createTextNode(""));
+    $("boxes").append(label);
+    boxes.push({label, box, name: label.lastChild});
+  }
+
+  $("only-saved-games").textContent = texts.onlyForSavedGames;
+  $("player-label").textContent = texts.playerLabel;
+  texts.players.forEach((name, index) => $("player").add(new Option(name, index)));
+  $("player").addEventListener("change", () => { player = $("player").selectedIndex; render(); });
+  $("duplicate-label").textContent = texts.duplicateLabel;
+
+  function bulkButton(button, rowLabel) {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.id = button.name;
+    element.textContent = button.caption;
+    element.title = hintOf(button.hint);
+    element.setAttribute("aria-label", rowLabel + ": " + button.caption);
+    element.addEventListener("click", () => { editor.bulk(button.name, section, player); render(); });
+    return element;
+  }
+  $("duplicate-buttons").append(bulkButton(texts.duplicateThis, texts.duplicateLabel), " ",
+                                bulkButton(texts.duplicateAll, texts.duplicateLabel));
+  for (const row of texts.bulkRows) {
+    const line = document.createElement("div");
+    line.className = "bulk";
+    const label = document.createElement("span");
+    label.textContent = row.label;
+    line.append(label, bulkButton(row.thisSection, row.label), bulkButton(row.allSections, row.label));
+    $("bulk-rows").append(line);
+  }
+
+  const summaryButton = $("show-summary");
+  summaryButton.textContent = texts.showSummary;
+  summaryButton.addEventListener("click", () => {
+    const shown = $("summary").hidden;
+    $("summary").hidden = !shown;
+    summaryButton.setAttribute("aria-expanded", String(shown));
+    if (shown) $("summary").scrollIntoView({block: "nearest"});
+  });
+  $("summary-caption").textContent = texts.summaryCaption;
+  $("summary-text").setAttribute("aria-label", texts.summaryCaption);
+
+  // Shows the set as the window's redisplay does, with the summary and the caption.
+  function render() {
+    tabs.forEach((tab, index) => {
+      tab.setAttribute("aria-selected", String(index === section));
+    });
+    $("page").setAttribute("aria-labelledby", tabs[section].id);
+    $("player-heading").textContent = texts.playerLabel + " " + texts.players[player];
+    const word = editor.wordOf(section, player);
+    texts.sections[section].boxes.forEach((name, bit) => {
+      const {label, box} = boxes[bit];
+      label.hidden = name === "";
+      boxes[bit].name.textContent = " " + name;
+      box.checked = ((word >>> bit) & 1) === 1;
+    });
+    $("only-saved-games").hidden = section <= 3;
+    $("summary-text").textContent = editor.summary();
+    document.title = editor.caption();
+  }
+
+  // ---- Files ----
+
+  const extensionOf = (name) => name.slice(name.lastIndexOf(".") + 1).toLowerCase();
+
+  // Lets the user pick a file of one kind: a handle to write it back through where
+  // the browser has one (the File System Access API), else the file alone.
+  async function pick(extension) {
+    if (typeof window.showOpenFilePicker === "function") {
+      try {
+        const [handle] = await window.showOpenFilePicker({
+          types: [{description: "." + extension, accept: {"application/octet-stream": ["." + extension]}}],
+        });
+        return {file: await handle.getFile(), handle};
+      } catch (error) {
+        if (error.name === "AbortError") return null;
+        throw error;
+      }
+    }
+    const picker = $("picker");
+    picker.accept = "." + extension;
+    picker.value = "";
+    return new Promise((resolve) => {
+      picker.addEventListener("change", () => resolve(picker.files[0] ? {file: picker.files[0], handle: null} : null),
+                              {once: true});
+      picker.addEventListener("cancel", () => resolve(null), {once: true});
+      picker.click();
+    });
+  }
+
+  // Runs a command on a file's bytes; the file's bytes afterwards, and whether the
+  // command failed (it said so in an error box).
+  async function run(command, name, bytes) {
+    const start = performance.now();
+    if (bytes) editor.input(bytes.length).set(bytes);
+    const messages = editor.run(command, name, Boolean(bytes));
+    const output = editor.output();
+    const result = {bytes: output ? output.slice() : null,
+                    failed: messages.some((message) => message.icon === "error")};
+    render();
+    // For the benchmark: how long the command took inside the page.
+    performance.measure("vossik " + command, {start, end: performance.now()});
+    await showMessages(messages);
+    return result;
+  }
+
+  async function load(picked) {
+    const bytes = new Uint8Array(await picked.file.arrayBuffer());
+    const {failed} = await run("Load", picked.file.name, bytes);
+    current = failed ? null : {name: picked.file.name, bytes, handle: picked.handle};
+  }
+
+  // Hands a file back: into the file it came from, once the user allows it, where
+  // the browser can; else as a download under its own name.
+  async function handBack(target, bytes) {
+    if (target.handle && typeof target.handle.createWritable === "function") {
+      try {
+        if (await target.handle.requestPermission({mode: "readwrite"}) === "granted") {
+          // The browser writes a copy beside the file and puts it in place when it is whole.
+          const writable = await target.handle.createWritable();
+          await writable.write(bytes);
+          await writable.close();
+          return;
+        }
+      } catch (error) {
+        await showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}]);
+        return;
+      }
+    }
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+    link.download = target.name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // A command that writes into a map or a saved game: the map loaded, or one the user
+  // picks, as the window's dialog asks for one.
+  async function writeInto(command, extension, useCurrent) {
+    let target = useCurrent && current && extensionOf(current.name) === extension ? current : null;
+    if (!target) {
+      const picked = await pick(extension);
+      if (!picked) return;
+      target = {name: picked.file.name, bytes: new Uint8Array(await picked.file.arrayBuffer()), handle: picked.handle};
+    }
+    const {bytes, failed} = await run(command, target.name, target.bytes);
+    if (failed || !bytes) return;
+    target.bytes = bytes;
+    await handBack(target, bytes);
+  }
+
+  async function saveVsk() {
+    const stem = current ? current.name.replace(/\.[^.]*$/, "") : "restrictions";
+    let target = {name: stem + ".vsk", handle: null};
+    if (typeof window.showSaveFilePicker === "function") {
+      try {
+        const handle = await window.showSaveFilePicker({suggestedName: target.name,
+          types: [{description: ".vsk", accept: {"application/octet-stream": [".vsk"]}}]});
+        target = {name: handle.name, handle};
+      } catch (error) {
+        if (error.name === "AbortError") return;
+        throw error;
+      }
+    }
+    const {bytes, failed} = await run("SaveVSKfile1", target.name, null);
+    if (!failed && bytes) await handBack(target, bytes);
+  }
+
+  const commands = {
+    OpenVSKfile1: async () => { const picked = await pick("vsk"); if (picked) await load(picked); },
+    Open1: async () => { const picked = await pick("pud"); if (picked) await load(picked); },
+    Loadfromsavedgame1: async () => { const picked = await pick("sav"); if (picked) await load(picked); },
+    SaveVSKfile1: saveVsk,
+    SaveAs1: () => writeInto("SaveAs1", "pud", true),
+    Savetosavedgame1: () => writeInto("Savetosavedgame1", "sav", false),
+    RemoverestrictioninfofromPUD1: () => writeInto("RemoverestrictioninfofromPUD1", "pud", true),
+  };
+  $("file-menu").setAttribute("aria-label", withoutAccessKey(texts.fileMenu));
+  for (const command of texts.fileCommands) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.id = command.name;
+    button.textContent = withoutAccessKey(command.caption);
+    button.addEventListener("click", () => commands[command.name]());
+    $("file-menu").append(button);
+  }
+  $("drop-hint").textContent = "Drop " + texts.kindsItOpens + " on the page to load it.";
+
+  // A file dropped anywhere on the page loads by its name's kind, as `vossik FILE` does.
+  document.addEventListener("dragover", (event) => {
+    if (!event.dataTransfer.types.includes("Files")) return;
+    event.preventDefault();
+    document.body.classList.add("dragging");
+  });
+  document.addEventListener("dragleave", (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove("dragging");
+  });
+  document.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dragging");
+    const item = [...event.dataTransfer.items].find((entry) => entry.kind === "file");
+    if (!item) return;
+    // The handle must be asked for while the drop is handled.
+    const handle = typeof item.getAsFileSystemHandle === "function" ? item.getAsFileSystemHandle() : null;
+    const file = item.getAsFile();
+    let fileHandle = null;
+    try {
+      fileHandle = handle ? await handle : null;
+    } catch {
+      fileHandle = null;
+    }
+    await load({file, handle: fileHandle && fileHandle.kind === "file" ? fileHandle : null});
+  });
+
+  // A file the installed page was opened with, from the system's "Open with".
+  if ("launchQueue" in window) {
+    window.launchQueue.setConsumer(async (params) => {
+      if (params.files.length === 1) await load({file: await params.files[0].getFile(), handle: params.files[0]});
+    });
+  }
+
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    navigator.serviceWorker.register("sw.js");
+  }
+
+  render();
+  performance.mark("vossik first check box");
+  document.body.dataset.ready = "true";
+})();
