@@ -4,7 +4,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,12 +103,14 @@ QStringList LevelItems() {
   return items;
 }
 
-TEdSavedForm::TEdSavedForm(UiServices& services, QWidget* parent)
+TEdSavedForm::TEdSavedForm(UiServices& services, Settings& settings, QWidget* parent)
     : QDialog(parent),
       OpenDialog1(storage::SavedGameDialogs().OpenDialog1),
       SaveDialog1(storage::SavedGameDialogs().SaveDialog1),
-      services_(services) {
+      services_(services),
+      settings_(settings) {
   setObjectName("EdSavedForm");
+  setAcceptDrops(true);
   setWindowTitle("Edit saved game");
   BuildControls();
   resize(438, 466);
@@ -369,17 +376,46 @@ void TEdSavedForm::FormShow() {
 }
 
 void TEdSavedForm::BtLoadClick() {
+  settings_.OfferFolder(OpenDialog1);
   if (!services_.RunFileDialog(OpenDialog1, this)) return;
+  LoadFile(OpenDialog1.fileName);
+}
+
+void TEdSavedForm::LoadFile(const std::string& path) {
+  OpenDialog1.fileName = path;
   try {
-    image_.Load(OpenDialog1.fileName);
+    image_.Load(path);
   } catch (...) {
     ShowFailure();
     return;
   }
-  SaveDialog1.fileName = OpenDialog1.fileName;
+  settings_.SetFolderOf(QString::fromStdString(path));
+  SaveDialog1.fileName = path;
   FillControls();
   fileLoaded_ = true;
   BtSave->setEnabled(true);
+}
+
+namespace {
+
+// The one local saved game a drag carries; empty for anything else.
+QString DroppedSavedGame(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+  const QString path = data->urls().constFirst().toLocalFile();
+  return QFileInfo(path).suffix().compare("sav", Qt::CaseInsensitive) == 0 ? path : QString();
+}
+
+}  // namespace
+
+void TEdSavedForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedSavedGame(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TEdSavedForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppedSavedGame(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  LoadFile(path.toUtf8().toStdString());
 }
 
 void TEdSavedForm::FillControls() {
@@ -396,12 +432,15 @@ void TEdSavedForm::BtSaveClick() {
   // Started from the keyboard, the command finds the focus still in a box.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (box && box->window() == this && box->isModified() && !CommitBox(box)) return;
+  settings_.OfferFolder(SaveDialog1);
   if (!services_.RunFileDialog(SaveDialog1, this)) return;
   try {
     image_.Save(SaveDialog1.fileName);
   } catch (...) {
     ShowFailure();
+    return;
   }
+  settings_.SetFolderOf(QString::fromStdString(SaveDialog1.fileName));
 }
 
 void TEdSavedForm::BtExitClick() { reject(); }

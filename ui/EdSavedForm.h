@@ -7,6 +7,7 @@
 
 #include "savedgame/SavedGame.h"
 #include "storage/commands/Commands.h"
+#include "ui/Settings.h"
 #include "ui/UiServices.h"
 
 class QCheckBox;
@@ -28,7 +29,7 @@ class TEdSavedForm : public QDialog {
   Q_OBJECT
 
  public:
-  TEdSavedForm(UiServices& services, QWidget* parent);
+  TEdSavedForm(UiServices& services, Settings& settings, QWidget* parent);
   void SetBrowser(TBuiltinObjForm* browser) { browser_ = browser; }
 
   const savedgame::SavedGameImage& Image() const { return image_; }
@@ -38,6 +39,8 @@ class TEdSavedForm : public QDialog {
 
   void FormShow();
   void BtLoadClick();
+  // Loads the saved game as Load does once its dialog is answered.
+  void LoadFile(const std::string& path);
   void BtSaveClick();
   void BtExitClick();
   bool EdTitleExit();
@@ -77,6 +80,8 @@ class TEdSavedForm : public QDialog {
   bool focusNextPrevChild(bool next) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // What follows an entry in a box: nothing, or a refill of the objective's
@@ -111,6 +116,7 @@ class TEdSavedForm : public QDialog {
   void ShowFailure();
 
   UiServices& services_;
+  Settings& settings_;
   TBuiltinObjForm* browser_ = nullptr;
   savedgame::SavedGameImage image_;
   bool fileLoaded_ = false;

@@ -8,7 +8,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUndoStack>
+#include <QUrl>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -17,6 +24,7 @@
 #include <QTabBar>
 
 #include "core/WindowTexts.h"
+#include "storage/formats/Formats.h"
 #include "ui/AboutForm.h"
 #include "ui/EdSavedForm.h"
 #include "ui/SummaryForm.h"
@@ -57,6 +65,15 @@ QString CaptionOf(const char* name) {
   return {};
 }
 
+// The one local file a drag carries, when it is of a kind Vossik loads; empty otherwise.
+QString DroppedFile(const QMimeData* data, const char* onlyType = nullptr) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+  const QString path = data->urls().constFirst().toLocalFile();
+  const storage::SetFormat* format = storage::FormatOfPath(path.toUtf8().toStdString());
+  if (!format || (onlyType && QLatin1String(format->extension) != QLatin1String(onlyType))) return {};
+  return path;
+}
+
 int TagOf(QObject* sender) {
   bool ok = false;
   const int tag = sender ? sender->property("Tag").toInt(&ok) : 0;
@@ -81,15 +98,39 @@ void TabControl::resizeEvent(QResizeEvent* event) {
   if (Resized) Resized();
 }
 
-TMainForm::TMainForm(RestrictionSet& set, UiServices& services) : set_(set), services_(services) {
+// One change of the set from the window, undone and redone as whole blocks: what
+// the set held before and after it.
+class SetChange : public QUndoCommand {
+ public:
+  SetChange(TMainForm& form, const QString& text, const Block& before, const Block& after, bool marks)
+      : QUndoCommand(text), form_(form), before_(before), after_(after), marks_(marks) {}
+  void undo() override { form_.ShowChange(before_, marks_); }
+  void redo() override {
+    // Pushed after the change was made: only a later redo makes it again.
+    if (!done_) form_.ShowChange(after_, marks_);
+    done_ = false;
+  }
+
+ private:
+  TMainForm& form_;
+  Block before_, after_;
+  bool marks_;
+  bool done_ = true;
+};
+
+TMainForm::TMainForm(RestrictionSet& set, UiServices& services, Settings& settings)
+    : set_(set), services_(services), settings_(settings), undo_(new QUndoStack(this)) {
   setObjectName("MainForm");
   setWindowTitle("Vossik");
+  setAcceptDrops(true);
   BuildControls();
   BuildMenu();
   const int width = 547 + WidenForTabs();
   FollowResizes(width);
   resize(width, 403);
   CentreOnScreen(*this);
+  // Where it was when Vossik last ended, moved onto a screen that is there now.
+  restoreGeometry(settings_.Geometry("main"));
   FormCreate();
 }
 
@@ -97,6 +138,76 @@ void TMainForm::SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSumm
   about_ = about;
   edSaved_ = edSaved;
   summary_ = summary;
+}
+
+void TMainForm::RecordChange(const QString& text, bool marks, const std::function<void()>& change) {
+  const Block before = set_.ToBlock();
+  change();
+  const Block after = set_.ToBlock();
+  if (after != before) undo_->push(new SetChange(*this, text, before, after, marks));
+}
+
+void TMainForm::ShowChange(const Block& block, bool marks) {
+  set_.FromBlock(block);
+  Redisplay();
+  if (marks) SetModified(true);
+}
+
+QString TMainForm::BulkText(const QString& label, const QString& caption) { return label + ": " + caption; }
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  // A file of another kind is refused here, by the cursor.
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  LoadFromCommandLine({path});
+}
+
+void TMainForm::OpenRecent(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    ShowError(std::string(storage::kErrorPrefix) + QDir::toNativeSeparators(path).toUtf8().toStdString() +
+              " is no longer there; it leaves the list of recent files.");
+    settings_.RemoveRecentFile(path);
+    FillRecentMenu();
+    return;
+  }
+  storage::LoadByName(*this, dialogs_, set_, path.toUtf8().toStdString());
+}
+
+void TMainForm::FillRecentMenu() {
+  recentMenu_->clear();
+  const QStringList files = settings_.RecentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    // The access keys 1 to 8, as the list never holds more.
+    QAction* item = recentMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])));
+    item->setObjectName(QString("Recent%1").arg(i + 1));
+    connect(item, &QAction::triggered, this, [this, path = files[i]] { OpenRecent(path); });
+  }
+  recentMenu_->addSeparator();
+  QAction* clear = recentMenu_->addAction("Clear list");
+  clear->setObjectName("ClearRecent1");
+  connect(clear, &QAction::triggered, this, [this] {
+    settings_.ClearRecentFiles();
+    FillRecentMenu();
+  });
+  recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void TMainForm::PlaceSummary() {
+  // Once, when it first shows: where it was when Vossik last ended.
+  if (summaryPlaced_) return;
+  summaryPlaced_ = true;
+  summary_->restoreGeometry(settings_.Geometry("summary"));
+}
+
+void TMainForm::KeepWindows() {
+  settings_.SetGeometry("main", saveGeometry());
+  settings_.SetGeometry("summary", summary_->saveGeometry());
+  settings_.SetSummaryShown(summary_->isVisible());
 }
 
 int TMainForm::WidenForTabs() {
@@ -247,6 +358,9 @@ void TMainForm::BuildMenu() {
   save->addSeparator()->setObjectName("N4");
   QAction* remove = AddAction(save, "RemoverestrictioninfofromPUD1", CaptionOf("RemoverestrictioninfofromPUD1"));
   file->addSeparator()->setObjectName("N1");
+  recentMenu_ = file->addMenu("Open &Recent");
+  recentMenu_->setObjectName("OpenRecent1");
+  FillRecentMenu();
   QAction* exit = AddAction(file, "Exit1", "E&xit");
 
   connect(openVsk, &QAction::triggered, this, &TMainForm::OpenVSKfile1Click);
@@ -257,6 +371,21 @@ void TMainForm::BuildMenu() {
   connect(saveSg, &QAction::triggered, this, &TMainForm::Savetosavedgame1Click);
   connect(remove, &QAction::triggered, this, &TMainForm::RemoverestrictioninfofromPUD1Click);
   connect(exit, &QAction::triggered, this, &TMainForm::Exit1Click);
+
+  // Alt+D: Alt+E stays with "&Extras".
+  QMenu* editMenu = bar->addMenu("E&dit");
+  editMenu->setObjectName("Edit1");
+  QAction* undo = undo_->createUndoAction(this, "&Undo");
+  undo->setObjectName("Undo1");
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo = undo_->createRedoAction(this, "&Redo");
+  redo->setObjectName("Redo1");
+  QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+#ifdef Q_OS_WIN
+  redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+#endif
+  redo->setShortcuts(redoKeys);
+  editMenu->addActions({undo, redo});
 
   QMenu* section = bar->addMenu("&Section");
   section->setObjectName("Section1");
@@ -313,6 +442,13 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+    if (settings_.SummaryShown()) {
+      // Back as it was, without taking the keyboard from the main window.
+      summary_->setAttribute(Qt::WA_ShowWithoutActivating);
+      PlaceSummary();
+      summary_->show();
+      summary_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
   }
 }
 
@@ -391,7 +527,9 @@ void TMainForm::CheckBoxClick(QObject* sender) {
   if (player < 0) return;
   auto* box = qobject_cast<QCheckBox*>(sender);
   if (!box) return;
-  set_.SetBit(CurrentSection(), player, static_cast<Word>(TagOf(box)), box->isChecked());
+  RecordChange(box->text() + " for " + PlayerCombo->currentText(), true, [&] {
+    set_.SetBit(CurrentSection(), player, static_cast<Word>(TagOf(box)), box->isChecked());
+  });
   SetModified(true);
 }
 
@@ -412,49 +550,59 @@ void TMainForm::PlayerClick(QObject* sender) {
   PlayerComboChange();
 }
 
+// The bulk buttons leave the caption as it is, and so do their undo and redo.
 void TMainForm::BtResetThisClick() {
-  set_.ResetSection(CurrentSection());
+  const BulkRowText& row = BulkRows[0];
+  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.ResetSection(CurrentSection()); });
   TabControl1Change();
 }
 
 void TMainForm::BtResetAllClick() {
-  set_.ResetAllSections();
+  const BulkRowText& row = BulkRows[0];
+  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.ResetAllSections(); });
   TabControl1Change();
 }
 
 void TMainForm::BtClearThisClick() {
-  set_.ClearSection(CurrentSection());
+  const BulkRowText& row = BulkRows[1];
+  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.ClearSection(CurrentSection()); });
   TabControl1Change();
 }
 
 void TMainForm::BtClearAllClick() {
-  set_.ClearAllSections();
+  const BulkRowText& row = BulkRows[1];
+  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.ClearAllSections(); });
   TabControl1Change();
 }
 
 void TMainForm::BtSetThisClick() {
-  set_.SetSection(CurrentSection());
+  const BulkRowText& row = BulkRows[2];
+  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.SetSection(CurrentSection()); });
   TabControl1Change();
 }
 
 void TMainForm::BtSetAllClick() {
-  set_.SetAllSections();
+  const BulkRowText& row = BulkRows[2];
+  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.SetAllSections(); });
   TabControl1Change();
 }
 
 void TMainForm::BtDupThisClick() {
   if (CurrentPlayer() < 0) return;
-  set_.DuplicateSection(CurrentSection(), CurrentPlayer());
+  RecordChange(BulkText(kDuplicateLabel, DuplicateThis.caption), false,
+               [&] { set_.DuplicateSection(CurrentSection(), CurrentPlayer()); });
   TabControl1Change();
 }
 
 void TMainForm::BtDupAllClick() {
   if (CurrentPlayer() < 0) return;
-  set_.DuplicateAllSections(CurrentPlayer());
+  RecordChange(BulkText(kDuplicateLabel, DuplicateAll.caption), false,
+               [&] { set_.DuplicateAllSections(CurrentPlayer()); });
   TabControl1Change();
 }
 
 void TMainForm::Button1Click() {
+  PlaceSummary();
   summary_->show();
   summary_->raise();
   summary_->activateWindow();
@@ -480,9 +628,22 @@ void TMainForm::Loadfromsavedgame1Click() { storage::LoadFromSavedGame(*this, di
 void TMainForm::Savetosavedgame1Click() { storage::SaveToSavedGame(*this, dialogs_, set_); }
 
 // exit() rather than quit(): quit() first asks every window to close, and the about box refuses.
-void TMainForm::Exit1Click() { QCoreApplication::exit(0); }
+void TMainForm::Exit1Click() {
+  KeepWindows();
+  QCoreApplication::exit(0);
+}
 
-bool TMainForm::RunFileDialog(storage::FileDialogSpec& dialog) { return services_.RunFileDialog(dialog, this); }
+bool TMainForm::RunFileDialog(storage::FileDialogSpec& dialog) {
+  settings_.OfferFolder(dialog);
+  return services_.RunFileDialog(dialog, this);
+}
+
+void TMainForm::FileUsed(const std::string& path) {
+  const QString name = QString::fromStdString(path);
+  settings_.AddRecentFile(name);
+  settings_.SetFolderOf(name);
+  FillRecentMenu();
+}
 
 void TMainForm::ShowError(const std::string& text) {
   services_.ShowMessage(MessageIcon::Error, kErrorCaption, QString::fromStdString(text), this);
@@ -498,6 +659,10 @@ void TMainForm::Redisplay() {
   gridUpdating_ = false;
 }
 
-void TMainForm::MarkUnmodified() { SetModified(false); }
+// The set now stands for a file: what was done before is no longer undone.
+void TMainForm::MarkUnmodified() {
+  SetModified(false);
+  undo_->clear();
+}
 
 }  // namespace vossik::ui

@@ -6,6 +6,7 @@
 
 #include "core/RestrictionSet.h"
 #include "storage/commands/Commands.h"
+#include "ui/Settings.h"
 #include "ui/UiServices.h"
 
 class QAction;
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
+class QUndoStack;
 
 namespace vossik::ui {
 
@@ -44,7 +46,7 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   Q_OBJECT
 
  public:
-  TMainForm(RestrictionSet& set, UiServices& services);
+  TMainForm(RestrictionSet& set, UiServices& services, Settings& settings);
 
   // The windows it reaches, created after it.
   void SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary);
@@ -83,6 +85,12 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void Loadfromsavedgame1Click();
   void Savetosavedgame1Click();
   void Exit1Click();
+  // Loads a file from the "Open Recent" list, or says it is gone and drops it.
+  void OpenRecent(const QString& path);
+
+  // Shows the set as a change made it or an undo left it; a check box's change,
+  // done or undone, is an edit.
+  void ShowChange(const Block& block, bool marks);
 
   TabControl* TabControl1;
   QScrollArea* CbScrollBox;
@@ -95,6 +103,8 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void FormCreate();
@@ -106,6 +116,13 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   QCheckBox* FindCheckBox(int n) const;
   void FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words);
   void SetModified(bool modified);
+  // Makes the change and puts it on the undo stack under `text`, when it changed the set.
+  void RecordChange(const QString& text, bool marks, const std::function<void()>& change);
+  static QString BulkText(const QString& label, const QString& caption);
+  void FillRecentMenu();
+  // The windows' places and whether the summary shows, for the next start.
+  void KeepWindows();
+  void PlaceSummary();
 
   // StorageHost
   bool RunFileDialog(storage::FileDialogSpec& dialog) override;
@@ -113,9 +130,13 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void ShowInformation(const std::string& text) override;
   void Redisplay() override;
   void MarkUnmodified() override;
+  void FileUsed(const std::string& path) override;
 
   RestrictionSet& set_;
   UiServices& services_;
+  Settings& settings_;
+  QUndoStack* undo_;
+  QMenu* recentMenu_ = nullptr;
   storage::StorageDialogs dialogs_;
   TAboutForm* about_ = nullptr;
   TEdSavedForm* edSaved_ = nullptr;
@@ -126,6 +147,7 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   bool gridUpdating_ = false;
   bool modified_ = false;
   bool shown_ = false;
+  bool summaryPlaced_ = false;
 };
 
 }  // namespace vossik::ui

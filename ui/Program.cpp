@@ -6,6 +6,7 @@ namespace vossik::ui {
 
 void ConfigureApplication() {
   QApplication::setApplicationName("Vossik");
+  QApplication::setOrganizationName("Vossik");  // where the settings live
   // Without this Qt would append the program's name to every window's caption.
   QApplication::setApplicationDisplayName(QString(""));
   // The summary and the dialogs are no reason to keep running once the main window is gone.
@@ -13,9 +14,9 @@ void ConfigureApplication() {
 }
 
 Program::Program(UiServices& services)
-    : MainForm(std::make_unique<TMainForm>(Set, services)),
+    : MainForm(std::make_unique<TMainForm>(Set, services, Settings)),
       AboutForm(new TAboutForm(MainForm.get())),
-      EdSavedForm(new TEdSavedForm(services, MainForm.get())),
+      EdSavedForm(new TEdSavedForm(services, Settings, MainForm.get())),
       SummaryForm(new TVossikSummaryForm(Set, MainForm.get())),
       BuiltinObjForm(new TBuiltinObjForm(services, EdSavedForm)) {
   CreationOrder = {MainForm.get(), AboutForm, EdSavedForm, SummaryForm, BuiltinObjForm};

@@ -23,6 +23,7 @@ class Program {
   ~Program();
 
   RestrictionSet Set;
+  ui::Settings Settings;
   std::unique_ptr<TMainForm> MainForm;
   TAboutForm* AboutForm;
   TEdSavedForm* EdSavedForm;

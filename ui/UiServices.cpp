@@ -43,6 +43,8 @@ bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* paren
     const QFileInfo last(QString::fromStdString(wanted.fileName));
     dialog.setDirectory(last.absolutePath());
     dialog.selectFile(last.fileName());
+  } else if (!wanted.folder.empty()) {
+    dialog.setDirectory(QString::fromStdString(wanted.folder));
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   wanted.fileName = dialog.selectedFiles().constFirst().toUtf8().toStdString();  // UTF-8, as storage takes it

@@ -3,7 +3,7 @@
 ; maps and saved games without taking their default away from the game.
 ; makensis -DVERSION=1.2.0 -DSTAGE=folder -DFILES=files.nsh -DICON=vossik.ico -DOUTFILE=setup.exe vossik.nsi
 ; where STAGE holds what the zip holds and FILES lists its files for the uninstaller.
-; /S installs and uninstalls without a question.
+; /S installs and uninstalls without a question, and keeps the user's settings.
 
 Unicode true
 ; 64-bit, as the program is.
@@ -98,5 +98,11 @@ Section "Uninstall"
   DeleteRegKey HKLM "${CLASSES}\Applications\vossik.exe"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\Vossik"
+  ; The user's own settings (recent files, folders, window places) go only when asked;
+  ; a silent uninstall keeps them.
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
+    "Remove your Vossik settings too (recent files, dialog folders, window places)?" /SD IDNO IDNO keepSettings
+    DeleteRegKey HKCU "Software\Vossik"
+  keepSettings:
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd

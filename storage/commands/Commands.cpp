@@ -19,7 +19,7 @@ const char* const kSaveToPudTitle = "Select a PUD to add restriction info to";
 const char* const kRemoveFromPudTitle = "Select a PUD to remove restriction info from";
 
 FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const char* filter,
-                          const char* defaultExt, bool mustExist) {
+                          const char* defaultExt, bool mustExist, const char* fileType) {
   FileDialogSpec d;
   d.kind = kind;
   d.title = title;
@@ -27,6 +27,7 @@ FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const ch
   d.defaultExt = defaultExt;
   d.fileMustExist = mustExist;
   d.overwritePrompt = !mustExist;
+  d.fileType = fileType;
   return d;
 }
 
@@ -52,10 +53,11 @@ void RunLoad(StorageHost& host, FileDialogSpec& dialog, FileDialogSpec& saveDial
   if (!host.RunFileDialog(dialog)) return;
   set.ResetAllSections();
   bool loaded = false;
-  Guarded(host, [&] { loaded = read(dialog.fileName); });
+  const bool readIt = Guarded(host, [&] { loaded = read(dialog.fileName); });
   host.Redisplay();
   if (loaded) saveDialog.fileName = dialog.fileName;
   host.MarkUnmodified();
+  if (readIt) host.FileUsed(dialog.fileName);
 }
 
 template <typename Write>
@@ -63,25 +65,30 @@ void RunSave(StorageHost& host, FileDialogSpec& dialog, Write write) {
   if (!host.RunFileDialog(dialog)) return;
   // Only a save that wrote its file may drop the mark: after a failure the edits
   // are still unsaved, and the caption must keep saying so.
-  if (Guarded(host, [&] { write(dialog.fileName); })) host.MarkUnmodified();
+  if (Guarded(host, [&] { write(dialog.fileName); })) {
+    host.MarkUnmodified();
+    host.FileUsed(dialog.fileName);
+  }
 }
 
 }  // namespace
 
 StorageDialogs::StorageDialogs()
-    : VSKOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a .VSK file to open", kVskFilter, ".vsk", true)),
-      VSKSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save .VSK file as", kVskFilter, "", false)),
+    : VSKOpenDialog(
+          MakeDialog(FileDialogSpec::Kind::Open, "Select a .VSK file to open", kVskFilter, ".vsk", true, "vsk")),
+      VSKSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save .VSK file as", kVskFilter, "", false, "vsk")),
       OpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a PUD to load restriction info from", kPudFilter,
-                            ".pud", true)),
-      SaveDialog(MakeDialog(FileDialogSpec::Kind::Save, kSaveToPudTitle, kPudFilter, "", true)),
+                            ".pud", true, "pud")),
+      SaveDialog(MakeDialog(FileDialogSpec::Kind::Save, kSaveToPudTitle, kPudFilter, "", true, "pud")),
       SGOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load restriction info from",
-                              kSavFilter, ".sav", true)),
+                              kSavFilter, ".sav", true, "sav")),
       SGSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
-                              kSavFilter, "", true)) {}
+                              kSavFilter, "", true, "sav")) {}
 
 SavedGameDialogs::SavedGameDialogs()
-    : OpenDialog1(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load", kSavFilter, ".sav", true)),
-      SaveDialog1(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false)) {}
+    : OpenDialog1(
+          MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load", kSavFilter, ".sav", true, "sav")),
+      SaveDialog1(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false, "sav")) {}
 
 const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
 const char* const kErrorPrefix = "An error occured: ";
@@ -149,6 +156,7 @@ class AnsweringHost : public StorageHost {
   void ShowInformation(const std::string& text) override { host_.ShowInformation(text); }
   void Redisplay() override { host_.Redisplay(); }
   void MarkUnmodified() override { host_.MarkUnmodified(); }
+  void FileUsed(const std::string& path) override { host_.FileUsed(path); }
 
  private:
   StorageHost& host_;

@@ -25,6 +25,8 @@ struct FileDialogSpec {
   bool fileMustExist = false;
   bool overwritePrompt = false;
   std::string fileName;  // offered when it opens; the last name chosen in it
+  std::string fileType;  // the kind of file it picks, by extension: "pud", "sav" or "vsk"
+  std::string folder;    // where it opens when it offers no name
 };
 
 // The six dialogs the storage commands use, each remembering its last file name.
@@ -53,6 +55,8 @@ class StorageHost {
   virtual void Redisplay() = 0;
   // Sets the caption back to its unmodified form.
   virtual void MarkUnmodified() = 0;
+  // A load read this file, or a save wrote it.
+  virtual void FileUsed(const std::string& path) { static_cast<void>(path); }
 };
 
 void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);

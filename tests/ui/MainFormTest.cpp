@@ -230,7 +230,8 @@ TEST_F(MainWindow, MenusHoldEveryItemWithItsCaptionAndShortcut) {
     for (QAction* a : form->findChild<QMenu*>(menuName)->actions()) out << (a->isSeparator() ? "-" : a->text());
     return out;
   };
-  EXPECT_EQ(captions("File1"), (QStringList{"&Load", "&Save", "-", "E&xit"}));
+  EXPECT_EQ(captions("File1"), (QStringList{"&Load", "&Save", "-", "Open &Recent", "E&xit"}));
+  EXPECT_EQ(captions("Edit1"), (QStringList{"&Undo", "&Redo"}));
   EXPECT_EQ(captions("Load1"),
             (QStringList{"&Open .VSK file...", "-", "Load from &PUD...", "Load from saved &game..."}));
   EXPECT_EQ(captions("Save1"), (QStringList{"&Save .VSK file...", "-", "Save to &PUD...", "Save to saved &game...",
@@ -243,7 +244,9 @@ TEST_F(MainWindow, MenusHoldEveryItemWithItsCaptionAndShortcut) {
   EXPECT_EQ(captions("Extras1"), (QStringList{"&Edit a saved game..."}));
   QStringList top;
   for (QAction* a : form->menuBar()->actions()) top << a->text();
-  EXPECT_EQ(top, (QStringList{"&File", "&Section", "&Player", "&Extras", "&About"}));
+  EXPECT_EQ(top, (QStringList{"&File", "E&dit", "&Section", "&Player", "&Extras", "&About"}));
+  EXPECT_EQ(form->findChild<QAction*>("Undo1")->shortcut(), QKeySequence("Ctrl+Z"));
+  EXPECT_EQ(form->findChild<QAction*>("Redo1")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
   EXPECT_EQ(form->findChild<QAction*>("OpenVSKfile1")->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(form->findChild<QAction*>("SaveVSKfile1")->shortcut(), QKeySequence("Ctrl+S"));
   EXPECT_EQ(form->findChild<QAction*>("P3")->shortcut(), QKeySequence("3"));

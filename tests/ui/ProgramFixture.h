@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
@@ -21,6 +22,7 @@ namespace vossik::test {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    QSettings().clear();  // each test starts as a first run
     program = std::make_unique<ui::Program>(ui);
     form = program->MainForm.get();
     form->show();
