@@ -6,10 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFocusEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,23 +393,12 @@ void TEdSavedForm::LoadFile(const std::string& path) {
   BtSave->setEnabled(true);
 }
 
-namespace {
-
-// The one local saved game a drag carries; empty for anything else.
-QString DroppedSavedGame(const QMimeData* data) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
-  const QString path = data->urls().constFirst().toLocalFile();
-  return QFileInfo(path).suffix().compare("sav", Qt::CaseInsensitive) == 0 ? path : QString();
-}
-
-}  // namespace
-
 void TEdSavedForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedSavedGame(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFile(event->mimeData(), "sav").isEmpty()) event->acceptProposedAction();
 }
 
 void TEdSavedForm::dropEvent(QDropEvent* event) {
-  const QString path = DroppedSavedGame(event->mimeData());
+  const QString path = DroppedFile(event->mimeData(), "sav");
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   LoadFile(path.toUtf8().toStdString());

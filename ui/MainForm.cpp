@@ -13,9 +13,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QUndoStack>
-#include <QUrl>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,7 +22,6 @@
 #include <QTabBar>
 
 #include "core/WindowTexts.h"
-#include "storage/formats/Formats.h"
 #include "ui/AboutForm.h"
 #include "ui/EdSavedForm.h"
 #include "ui/SummaryForm.h"
@@ -63,15 +60,6 @@ QString CaptionOf(const char* name) {
   for (const MenuCommandText& command : FileCommands)
     if (QLatin1String(command.name) == QLatin1String(name)) return command.caption;
   return {};
-}
-
-// The one local file a drag carries, when it is of a kind Vossik loads; empty otherwise.
-QString DroppedFile(const QMimeData* data, const char* onlyType = nullptr) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
-  const QString path = data->urls().constFirst().toLocalFile();
-  const storage::SetFormat* format = storage::FormatOfPath(path.toUtf8().toStdString());
-  if (!format || (onlyType && QLatin1String(format->extension) != QLatin1String(onlyType))) return {};
-  return path;
 }
 
 int TagOf(QObject* sender) {

@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
+
+#include "storage/formats/Formats.h"
 
 namespace vossik::ui {
 
@@ -43,6 +47,14 @@ void CentreOnScreen(QWidget& window) {
 void TakeWheelOnlyWithFocus(QWidget& list) {
   list.setFocusPolicy(Qt::StrongFocus);
   list.installEventFilter(new WheelOnlyWithFocus(&list));
+}
+
+QString DroppedFile(const QMimeData* data, const char* onlyType) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return {};
+  const QString path = data->urls().constFirst().toLocalFile();
+  const storage::SetFormat* format = storage::FormatOfPath(path.toUtf8().toStdString());
+  if (!format || (onlyType && QLatin1String(format->extension) != QLatin1String(onlyType))) return {};
+  return path;
 }
 
 }  // namespace vossik::ui

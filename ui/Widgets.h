@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+class QMimeData;
 class QWidget;
 
 namespace vossik::ui {
@@ -13,5 +15,9 @@ void CentreOnScreen(QWidget& window);
 // wheel turned to scroll the window past an unfocused list must not pick an item.
 // The wheel then scrolls whatever holds the list.
 void TakeWheelOnlyWithFocus(QWidget& list);
+
+// The one local file a drag carries, when it is of a kind Vossik loads (`onlyType`,
+// "pud", "sav" or "vsk", when given); empty otherwise.
+QString DroppedFile(const QMimeData* data, const char* onlyType = nullptr);
 
 }  // namespace vossik::ui
