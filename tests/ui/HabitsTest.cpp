@@ -107,8 +107,9 @@ TEST_F(Habits, AFileDroppedLoadsByItsKindAndAnythingElseIsRefused) {
 }
 
 TEST_F(Habits, RecentFilesListTheLastEightNewestFirstAndDropTheGone) {
-  for (int i = 1; i <= 9; ++i) WriteBytes(dir.File("m" + std::to_string(i) + ".pud"), map);
-  for (int i = 1; i <= 9; ++i) ASSERT_TRUE(Drop(form, dir.File("m" + std::to_string(i) + ".pud")));
+  const auto mapNumber = [&](int i) { return dir.File(QString("m%1.pud").arg(i).toStdString()); };
+  for (int i = 1; i <= 9; ++i) WriteBytes(mapNumber(i), map);
+  for (int i = 1; i <= 9; ++i) ASSERT_TRUE(Drop(form, mapNumber(i)));
   ui.fileAnswers = {dir.File("set.vsk")};
   Pick("SaveVSKfile1");
   Restart();
