@@ -3,11 +3,20 @@
 #include "storage/Routes.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace vossik::storage {
+
+std::string HiddenName(const std::string& stem) {
+  static std::mt19937 random(std::random_device{}());
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = "." + stem + "-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
 
 const char* const kOwnerOnlyBits =
     "The file has set-user-ID or set-group-ID bits that only its owner may set again once it is written, so nothing "

@@ -65,6 +65,8 @@ struct Hidden {
   OwnedFile file;
   std::string name;
 };
+// A name for a new hidden file, to try until one is free: ".map.pud.new-k3j2l1".
+std::string HiddenName(const std::string& stem);
 
 namespace os {
 

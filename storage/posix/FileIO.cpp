@@ -1,6 +1,7 @@
 #include "storage/FileIO.h"
 #include "storage/Program.h"
 
+#include "storage/Routes.h"
 #include "storage/posix/System.h"
 
 #include <fcntl.h>
@@ -105,6 +106,16 @@ FileStamp StampFrom(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
           static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
           static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+FileInfo InfoFrom(const struct stat& st) {
+  FileInfo info;
+  info.stamp = StampFrom(st);
+  info.id = {info.stamp.device, info.stamp.inode};
+  info.regular = S_ISREG(st.st_mode);
+  info.names = static_cast<std::uint64_t>(st.st_nlink);
+  info.mode = st.st_mode & 07777;
+  return info;
 }
 
 namespace {

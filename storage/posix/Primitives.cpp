@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "storage/posix/System.h"
 
@@ -216,12 +215,7 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 
 FileInfo Describe(NativeFile file) {
   const struct stat st = StatOf(Fd(file));
-  FileInfo info;
-  info.stamp = StampFrom(st);
-  info.id = {info.stamp.device, info.stamp.inode};
-  info.regular = S_ISREG(st.st_mode);
-  info.names = static_cast<std::uint64_t>(st.st_nlink);
-  info.mode = st.st_mode & 07777;
+  FileInfo info = InfoFrom(st);
   // A write by anyone but root clears set-user-ID, and set-group-ID where the group
   // may run the file; only the owner (or root) may set them again.
   const bool cleared = (st.st_mode & S_ISUID) || ((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
@@ -251,11 +245,8 @@ Locking TryLock(const Place&, NativeFile file, const FileId&, OwnedFile& holder)
 }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
-  static std::mt19937 random(std::random_device{}());
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "." + stem + "-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const std::string name = HiddenName(stem);
     const int fd = Sys().openat(Fd(folder.Folder()), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                                 ownerOnly ? 0600 : 0666);
     if (fd >= 0) return Hidden{OwnedFile(fd), name};

@@ -50,7 +50,10 @@ struct SysCalls {
 SysCalls& Sys();
 void ResetSysCalls();
 
-// The stamp of a file as the system describes it.
+// The stamp of a file as the system describes it, and what a save needs to know of
+// it (the set-id bits aside, which only a system with users tells).
 FileStamp StampFrom(const struct stat& st);
+struct FileInfo;
+FileInfo InfoFrom(const struct stat& st);
 
 }  // namespace vossik::storage

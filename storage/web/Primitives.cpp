@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "storage/posix/System.h"
 
@@ -62,13 +61,7 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 FileInfo Describe(NativeFile file) {
   struct stat st {};
   if (::fstat(Fd(file), &st) != 0) ThrowPlatformError(errno);
-  FileInfo info;
-  info.stamp = StampFrom(st);
-  info.id = {info.stamp.device, info.stamp.inode};
-  info.regular = S_ISREG(st.st_mode);
-  info.names = static_cast<std::uint64_t>(st.st_nlink);
-  info.mode = st.st_mode & 07777;
-  return info;
+  return InfoFrom(st);
 }
 
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
@@ -82,11 +75,8 @@ std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
 Locking TryLock(const Place&, NativeFile, const FileId&, OwnedFile&) { return Locking::NoLocks; }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
-  static std::mt19937 random(std::random_device{}());
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "." + stem + "-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const std::string name = HiddenName(stem);
     const int fd = ::open(PathOf(folder, name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd >= 0) return Hidden{OwnedFile(fd), name};
     if (errno == EACCES || errno == EPERM) return std::nullopt;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 #include "storage/win32/System.h"
 
@@ -159,11 +158,8 @@ Locking TryLock(const Place& place, NativeFile, const FileId& id, OwnedFile& hol
 }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool) {
-  static std::mt19937 random(std::random_device{}());
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "." + stem + "-";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const std::string name = HiddenName(stem);
     const HANDLE h = OpenShared(PathOf(folder, name), CREATE_NEW);
     if (h != INVALID_HANDLE_VALUE) return Hidden{OwnedFile(Native(h)), name};
     const DWORD err = GetLastError();
