@@ -68,11 +68,11 @@ val Texts() {
 
   val rows = val::array();
   for (const BulkRowText& row : BulkRows) {
-    val texts_ = val::object();
-    texts_.set("label", row.label);
-    texts_.set("thisSection", ButtonTexts(row.thisSection));
-    texts_.set("allSections", ButtonTexts(row.allSections));
-    rows.call<void>("push", texts_);
+    val rowTexts = val::object();
+    rowTexts.set("label", row.label);
+    rowTexts.set("thisSection", ButtonTexts(row.thisSection));
+    rowTexts.set("allSections", ButtonTexts(row.allSections));
+    rows.call<void>("push", rowTexts);
   }
   texts.set("bulkRows", rows);
   texts.set("duplicateThis", ButtonTexts(DuplicateThis));

@@ -250,7 +250,10 @@
     button.type = "button";
     button.id = command.name;
     button.textContent = withoutAccessKey(command.caption);
-    button.addEventListener("click", () => commands[command.name]());
+    // What the browser refuses (a picker it will not open, a file it cannot read)
+    // comes in the message box too.
+    button.addEventListener("click", () => commands[command.name]().catch((error) =>
+      showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}])));
     $("file-menu").append(button);
   }
   $("drop-hint").textContent = "Drop " + texts.kindsItOpens + " on the page to load it.";
