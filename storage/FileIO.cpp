@@ -84,20 +84,24 @@ void PieceReader::Refill(std::uint64_t at, std::size_t count) {
 }
 
 void File::Read(void* buffer, std::size_t count) {
-  ReadFullyAt(native_, static_cast<std::uint8_t*>(buffer), count, position_);
+  ReadFullyAt(Native(), static_cast<std::uint8_t*>(buffer), count, position_);
   position_ += count;
 }
 
-Bytes File::ReadAll() {
-  const std::uint64_t size = Size();
+Bytes ReadAllOf(NativeFile file, std::uint64_t size) {
   Bytes data;
   try {
     data.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     throw StorageError("Out of memory.");
   }
-  Seek(0);
-  Read(data.data(), data.size());
+  ReadFullyAt(file, data.data(), data.size(), 0);
+  return data;
+}
+
+Bytes File::ReadAll() {
+  Bytes data = ReadAllOf(Native(), Size());
+  position_ = data.size();
   return data;
 }
 

@@ -60,6 +60,8 @@ class OwnedFile {
 // Moves exactly `count` bytes, in pieces; fewer is "Read beyond end of file" or "Disk full".
 void ReadFullyAt(NativeFile file, std::uint8_t* data, std::size_t count, std::uint64_t at);
 void WriteFullyAt(NativeFile file, const std::uint8_t* data, std::size_t count, std::uint64_t at);
+// The file's first `size` bytes (its whole length, as its stamp tells it).
+Bytes ReadAllOf(NativeFile file, std::uint64_t size);
 // The same, from a place in one file to a place in another, in the kernel where it can.
 void CopyFully(NativeFile from, std::uint64_t at, NativeFile to, std::uint64_t toAt, std::uint64_t count);
 

@@ -234,11 +234,7 @@ std::optional<FileStamp> ReplaceByRename(const Target& t, const Contents& conten
 
 FileStamp WriteStraight(Target& t, const Contents& contents) {
   // A device or a pipe has no runs worth keeping; any are read before it is written.
-  Bytes present;
-  if (contents.HasRuns()) {
-    present.resize(static_cast<std::size_t>(t.info.stamp.size));
-    ReadFullyAt(t.Native(), present.data(), present.size(), 0);
-  }
+  const Bytes present = contents.HasRuns() ? ReadAllOf(t.Native(), t.info.stamp.size) : Bytes();
   os::WriteStream(t.place, *t.file, contents.Materialize(present.data()));
   return {};
 }
@@ -471,8 +467,7 @@ void RestoreInterruptedSave(const std::string& path) {
   if (!copy) throw StorageError(kNothingToRestore);
   std::optional<OwnedFile> original = os::Open(copy->folder, copy->name, false);
   if (!original) throw StorageError(kNothingToRestore);
-  Bytes bytes(static_cast<std::size_t>(os::Describe(original->Get()).stamp.size));
-  ReadFullyAt(original->Get(), bytes.data(), bytes.size(), 0);
+  const Bytes bytes = ReadAllOf(original->Get(), os::Describe(original->Get()).stamp.size);
   original = std::nullopt;
   Rewrite(path, Contents(bytes), t.info.stamp, WritePolicy::Write, nullptr, true);
   os::Remove(copy->folder, copy->name);
@@ -527,8 +522,7 @@ std::vector<std::string> RewriteBatch::Commit() {
       // A folder that will not let it be renamed over: written in place, from the new file.
       std::optional<OwnedFile> fresh = os::Open(t.place, p.temp, false);
       if (!fresh) throw StorageError("File not found");
-      Bytes bytes(static_cast<std::size_t>(os::Describe(fresh->Get()).stamp.size));
-      ReadFullyAt(fresh->Get(), bytes.data(), bytes.size(), 0);
+      const Bytes bytes = ReadAllOf(fresh->Get(), os::Describe(fresh->Get()).stamp.size);
       const Contents fromNew(bytes);
       PieceReader present(t.Native(), t.info.stamp.size);
       OverwriteInPlace(t, fromNew, p.expected, ChangedRange(fromNew, present), false);
