@@ -131,24 +131,23 @@ class File {
   static File OpenExisting(const std::string& path);
   static File OpenForReading(const std::string& path);
 
-  File(File&& other) noexcept : native_(other.native_) { other.native_ = -1; }
+  File(File&&) noexcept = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   File& operator=(File&&) = delete;
-  ~File();
 
-  NativeFile Native() const { return native_; }
+  NativeFile Native() const { return file_.Get(); }
   std::uint64_t Size() const { return Stamp().size; }
   FileStamp Stamp() const;
   void Seek(std::uint64_t position) { position_ = position; }
   void Read(void* buffer, std::size_t count);  // short read: "Read beyond end of file"
   Bytes ReadAll();  // the whole file from byte 0
   // Closes it and reports a failed close.
-  void Close();
+  void Close() { file_.CloseChecked(); }
 
  private:
-  explicit File(NativeFile native) : native_(native) {}
-  NativeFile native_;
+  explicit File(NativeFile native) : file_(native) {}
+  OwnedFile file_;
   std::uint64_t position_ = 0;
 };
 

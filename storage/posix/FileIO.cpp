@@ -139,15 +139,9 @@ int OpenOrThrow(const std::string& path, int access) {
 File File::OpenExisting(const std::string& path) { return File(OpenOrThrow(path, O_RDWR)); }
 File File::OpenForReading(const std::string& path) { return File(OpenOrThrow(path, O_RDONLY)); }
 
-File::~File() {
-  if (native_ >= 0) Sys().close(static_cast<int>(native_));
-}
-
-void File::Close() { OwnedFile(std::exchange(native_, -1)).CloseChecked(); }
-
 FileStamp File::Stamp() const {
   struct stat st {};
-  if (Sys().fstat(static_cast<int>(native_), &st) != 0) ThrowPlatformError(errno);
+  if (Sys().fstat(static_cast<int>(Native()), &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
 

@@ -19,7 +19,6 @@ const WinCalls kRealWinCalls = {::CreateFileW,  ::ReadFile,    ::WriteFile,     
                                 ::GetFullPathNameW,             ::CreateDirectoryW};
 WinCalls gWin = kRealWinCalls;
 
-HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 
 OVERLAPPED At(std::uint64_t offset) {
   OVERLAPPED at{};
@@ -82,23 +81,6 @@ std::string CloseFile(NativeFile file) {
   return Win().CloseHandle(AsHandle(file)) ? "" : PlatformMessage(GetLastError());
 }
 
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) Win().CloseHandle(h_);
-    h_ = other.Release();
-  }
-  return *this;
-}
-
-Handle::~Handle() {
-  if (IsOpen()) Win().CloseHandle(h_);
-}
-
-HANDLE Handle::Release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
-
-void Handle::CloseChecked() {
-  if (!Win().CloseHandle(Release())) ThrowPlatformError(GetLastError());
-}
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -205,13 +187,7 @@ File File::OpenForReading(const std::string& path) {
   return File(reinterpret_cast<NativeFile>(h));
 }
 
-File::~File() {
-  if (native_ != -1) Win().CloseHandle(AsHandle(native_));
-}
-
-void File::Close() { Handle(AsHandle(std::exchange(native_, -1))).CloseChecked(); }
-
-FileStamp File::Stamp() const { return StampFrom(InformationOf(AsHandle(native_))); }
+FileStamp File::Stamp() const { return StampFrom(InformationOf(AsHandle(Native()))); }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;

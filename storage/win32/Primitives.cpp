@@ -11,8 +11,6 @@ namespace vossik::storage::os {
 
 namespace {
 
-HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
-NativeFile Native(HANDLE h) { return reinterpret_cast<NativeFile>(h); }
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
 std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
@@ -48,9 +46,9 @@ bool IsRegular(HANDLE h) {
 
 // Whether the name itself is a symbolic link (or another reparse point), not what it names.
 bool IsLink(const std::wstring& path) {
-  Handle h(OpenToLook(path, FILE_FLAG_OPEN_REPARSE_POINT));
+  const OwnedFile h(Native(OpenToLook(path, FILE_FLAG_OPEN_REPARSE_POINT)));
   if (!h.IsOpen()) ThrowPlatformError(GetLastError());
-  return (InformationOf(h.Get()).dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return (InformationOf(AsHandle(h.Get())).dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -92,15 +90,15 @@ BOOL WINAPI WaitForSave(DWORD) {
 Place Locate(const std::string& path) {
   std::wstring full = FullPath(path);
   // Saving through a link saves the file it names, and the link stays a link.
-  const Handle named(OpenToLook(full));
-  if (named.IsOpen() && IsRegular(named.Get()) && IsLink(full)) full = FinalPathOf(named.Get());
+  const OwnedFile named(Native(OpenToLook(full)));
+  if (named.IsOpen() && IsRegular(AsHandle(named.Get())) && IsLink(full)) full = FinalPathOf(AsHandle(named.Get()));
   return Place{Narrow(FolderOf(full)), Narrow(NameOf(full)), nullptr};
 }
 
 std::optional<Place> OpenFolder(const std::string& path, bool create) {
   const std::wstring full = FullPath(path);
   if (create) MakeFolders(full);
-  if (!Handle(OpenToLook(full)).IsOpen()) {
+  if (!OwnedFile(Native(OpenToLook(full))).IsOpen()) {
     if (create) ThrowPlatformError(GetLastError());
     return std::nullopt;
   }
@@ -132,9 +130,9 @@ FileInfo Describe(NativeFile file) {
 }
 
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
-  const Handle h(OpenToLook(PathOf(folder, name)));
+  const OwnedFile h(Native(OpenToLook(PathOf(folder, name))));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (h.IsOpen() && Win().GetFileInformationByHandle(h.Get(), &info)) return IdOf(info);
+  if (h.IsOpen() && Win().GetFileInformationByHandle(AsHandle(h.Get()), &info)) return IdOf(info);
   if (NotFound(GetLastError())) return std::nullopt;
   ThrowPlatformError(GetLastError());
 }

@@ -8,12 +8,17 @@
 #include <string>
 
 #include "storage/Errors.h"
+#include "storage/FileIO.h"
 
 namespace vossik::storage {
 
 // The message for a Win32 error code, in the words Linux users see for the same cause.
 std::string PlatformMessage(DWORD err);
 [[noreturn]] void ThrowPlatformError(DWORD err);
+
+// An open file as the storage layer holds it (`OwnedFile` owns one), and as Win32 takes it.
+inline HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+inline NativeFile Native(HANDLE h) { return reinterpret_cast<NativeFile>(h); }
 
 // Every Win32 call through which reading or writing a file can fail, so that tests
 // can make any of them fail.
@@ -38,25 +43,6 @@ struct WinCalls {
 WinCalls& Win();
 void ResetWinCalls();
 
-// Owns one handle and closes it, unchecked, unless it was released.
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  Handle(Handle&& other) noexcept : h_(other.Release()) {}
-  Handle& operator=(Handle&& other) noexcept;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle();
-
-  HANDLE Get() const { return h_; }
-  bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Release();
-  // Closes it and reports a failed close.
-  void CloseChecked();
-
- private:
-  HANDLE h_;
-};
 
 // UTF-8 to UTF-16 and back; a name that is no UTF-8 is "Invalid filename".
 std::wstring Wide(const std::string& utf8);

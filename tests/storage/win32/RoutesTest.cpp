@@ -34,10 +34,10 @@ struct Found {
 };
 
 Found Find(const std::string& path) {
-  Handle h(::CreateFileW(FullPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr));
+  const OwnedFile h(Native(::CreateFileW(FullPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr)));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!h.IsOpen() || !::GetFileInformationByHandle(h.Get(), &info)) ADD_FAILURE() << "no " << path;
+  if (!h.IsOpen() || !::GetFileInformationByHandle(AsHandle(h.Get()), &info)) ADD_FAILURE() << "no " << path;
   return {info.dwFileAttributes, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
@@ -67,11 +67,11 @@ TEST(RewriteFile, AFileAnotherProgramHoldsOpenWithoutDeleteSharingIsSavedInPlace
   WriteBytes(path, Pattern(4000, 4));
   const std::uint64_t index = Find(path).index;
   // As the game or another editor may hold it: reading and writing shared, not renaming.
-  Handle other(::CreateFileW(FullPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr));
+  OwnedFile other(Native(::CreateFileW(FullPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr)));
   ASSERT_TRUE(other.IsOpen());
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(4500, 5)); }), "");
-  other = Handle();
+  other = OwnedFile();
   EXPECT_EQ(ReadBytes(path), Pattern(4500, 5));
   EXPECT_EQ(Find(path).index, index);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
@@ -110,12 +110,13 @@ TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile)
   {
     // Another Vossik's lock, as far as this one can tell: the byte it locks, through
     // a handle of its own. It stops no reader or writer of the file's bytes.
-    Handle other(::CreateFileW(FullPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
+    const OwnedFile other(Native(::CreateFileW(FullPath(path).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr)));
     OVERLAPPED at{};
     at.Offset = 0xFFFFFFFE;
     at.OffsetHigh = 0x7FFFFFFF;
-    ASSERT_TRUE(::LockFileEx(other.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    ASSERT_TRUE(::LockFileEx(AsHandle(other.Get()), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
     EXPECT_EQ(ReadWholeFile(path), Pattern(1000, 19)) << "the bytes stay readable";
     EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 20)); }), kBusyInAnotherVossik);
     EXPECT_EQ(ReadBytes(path), Pattern(1000, 19));
