@@ -12,24 +12,31 @@ const char* const kSummaryCaption = "Summary";
 const char* const kErrorCaption = "Error";
 const char* const kInformationCaption = "Information";
 
-const std::array<BulkRowText, 3> BulkRows = {{
+const std::array<BulkRow, 3> BulkRows = {{
     {"Reset to defaults",
-     {"BtResetThis", "This", "Resets the current section to default values"},
-     {"BtResetAll", "All", "Resets all sections to default values"}},
+     {"BtResetThis", "This", "Resets the current section to default values",
+      [](RestrictionSet& set, int section, int) { set.ResetSection(section); }},
+     {"BtResetAll", "All", "Resets all sections to default values",
+      [](RestrictionSet& set, int, int) { set.ResetAllSections(); }}},
     {"Clear all fields",
-     {"BtClearThis", "This", "Clears all fields in the current section"},
-     {"BtClearAll", "All", "Clears all fields in all sections"}},
+     {"BtClearThis", "This", "Clears all fields in the current section",
+      [](RestrictionSet& set, int section, int) { set.ClearSection(section); }},
+     {"BtClearAll", "All", "Clears all fields in all sections",
+      [](RestrictionSet& set, int, int) { set.ClearAllSections(); }}},
     {"Set all fields",
-     {"BtSetThis", "This", "Sets all fields in the current section"},
-     {"BtSetAll", "All", "Sets all fields in all sections"}},
+     {"BtSetThis", "This", "Sets all fields in the current section",
+      [](RestrictionSet& set, int section, int) { set.SetSection(section); }},
+     {"BtSetAll", "All", "Sets all fields in all sections", [](RestrictionSet& set, int, int) { set.SetAllSections(); }}},
 }};
 
-const BulkButtonText DuplicateThis = {
+const BulkButton DuplicateThis = {
     "BtDupThis", "for this section",
-    "Set the other player's values to\rthe same as the current player's.\r(Only for the selected section)"};
-const BulkButtonText DuplicateAll = {
+    "Set the other player's values to\rthe same as the current player's.\r(Only for the selected section)",
+    [](RestrictionSet& set, int section, int player) { set.DuplicateSection(section, player); }};
+const BulkButton DuplicateAll = {
     "BtDupAll", "for all sections",
-    "Set the other player's values to\rthe same as the current player's.\r(For all sections)"};
+    "Set the other player's values to\rthe same as the current player's.\r(For all sections)",
+    [](RestrictionSet& set, int, int player) { set.DuplicateAllSections(player); }};
 
 const char* const kFileMenuCaption = "&File";
 const std::array<MenuCommandText, 7> FileCommands = {{

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "core/RestrictionSet.h"
+
 namespace vossik {
 
 extern const char* const kWindowCaption;      // "Vossik v1.2 beta"
@@ -16,22 +18,24 @@ extern const char* const kSummaryCaption;
 extern const char* const kErrorCaption;
 extern const char* const kInformationCaption;
 
-// One bulk button: its name, its caption and its hint, whose lines are split by a
-// carriage return.
-struct BulkButtonText {
+// One bulk button: its name, its caption, its hint (lines split by a carriage
+// return), and what it does to the set for the section and the player shown (the
+// Duplicate buttons need a player).
+struct BulkButton {
   const char* name;
   const char* caption;
   const char* hint;
+  void (*apply)(RestrictionSet& set, int section, int player);
 };
 // Reset to defaults, Clear all fields and Set all fields: the row's label, then its
 // buttons for this section and for all.
-struct BulkRowText {
+struct BulkRow {
   const char* label;
-  BulkButtonText thisSection, allSections;
+  BulkButton thisSection, allSections;
 };
-extern const std::array<BulkRowText, 3> BulkRows;
+extern const std::array<BulkRow, 3> BulkRows;
 // "for this section" and "for all sections", under kDuplicateLabel.
-extern const BulkButtonText DuplicateThis, DuplicateAll;
+extern const BulkButton DuplicateThis, DuplicateAll;
 
 // The File menu, and its commands on the restriction set by the names of their items.
 extern const char* const kFileMenuCaption;

@@ -141,8 +141,6 @@ void TMainForm::ShowChange(const Block& block, bool marks) {
   if (marks) SetModified(true);
 }
 
-QString TMainForm::BulkText(const QString& label, const QString& caption) { return label + ": " + caption; }
-
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
   // A file of another kind is refused here, by the cursor.
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
@@ -289,7 +287,7 @@ void TMainForm::BuildControls() {
   QPushButton** const rowButtons[][2] = {{&BtResetThis, &BtResetAll}, {&BtClearThis, &BtClearAll},
                                          {&BtSetThis, &BtSetAll}};
   for (int row = 0; row < 3; ++row) {
-    const BulkRowText& texts = BulkRows[static_cast<std::size_t>(row)];
+    const BulkRow& texts = BulkRows[static_cast<std::size_t>(row)];
     const int top = 224 + 32 * row;
     MakeLabel(TabControl1, QString("Label%1").arg(row + 1).toLatin1().constData(), texts.label,
               {256, top + 4, 113, 16}, Qt::AlignRight);
@@ -419,7 +417,7 @@ void TMainForm::BuildMenu() {
 void TMainForm::FormCreate() {
   SetHint(BtDupThis, DuplicateThis.hint);
   SetHint(BtDupAll, DuplicateAll.hint);
-  for (const BulkRowText& row : BulkRows) {
+  for (const BulkRow& row : BulkRows) {
     SetHint(findChild<QPushButton*>(row.thisSection.name), row.thisSection.hint);
     SetHint(findChild<QPushButton*>(row.allSections.name), row.allSections.hint);
   }
@@ -538,54 +536,25 @@ void TMainForm::PlayerClick(QObject* sender) {
   PlayerComboChange();
 }
 
-// The bulk buttons leave the caption as it is, and so do their undo and redo.
-void TMainForm::BtResetThisClick() {
-  const BulkRowText& row = BulkRows[0];
-  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.ResetSection(CurrentSection()); });
-  TabControl1Change();
-}
-
-void TMainForm::BtResetAllClick() {
-  const BulkRowText& row = BulkRows[0];
-  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.ResetAllSections(); });
-  TabControl1Change();
-}
-
-void TMainForm::BtClearThisClick() {
-  const BulkRowText& row = BulkRows[1];
-  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.ClearSection(CurrentSection()); });
-  TabControl1Change();
-}
-
-void TMainForm::BtClearAllClick() {
-  const BulkRowText& row = BulkRows[1];
-  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.ClearAllSections(); });
-  TabControl1Change();
-}
-
-void TMainForm::BtSetThisClick() {
-  const BulkRowText& row = BulkRows[2];
-  RecordChange(BulkText(row.label, row.thisSection.caption), false, [&] { set_.SetSection(CurrentSection()); });
-  TabControl1Change();
-}
-
-void TMainForm::BtSetAllClick() {
-  const BulkRowText& row = BulkRows[2];
-  RecordChange(BulkText(row.label, row.allSections.caption), false, [&] { set_.SetAllSections(); });
-  TabControl1Change();
-}
+void TMainForm::BtResetThisClick() { RunBulk(BulkRows[0].label, BulkRows[0].thisSection); }
+void TMainForm::BtResetAllClick() { RunBulk(BulkRows[0].label, BulkRows[0].allSections); }
+void TMainForm::BtClearThisClick() { RunBulk(BulkRows[1].label, BulkRows[1].thisSection); }
+void TMainForm::BtClearAllClick() { RunBulk(BulkRows[1].label, BulkRows[1].allSections); }
+void TMainForm::BtSetThisClick() { RunBulk(BulkRows[2].label, BulkRows[2].thisSection); }
+void TMainForm::BtSetAllClick() { RunBulk(BulkRows[2].label, BulkRows[2].allSections); }
 
 void TMainForm::BtDupThisClick() {
-  if (CurrentPlayer() < 0) return;
-  RecordChange(BulkText(kDuplicateLabel, DuplicateThis.caption), false,
-               [&] { set_.DuplicateSection(CurrentSection(), CurrentPlayer()); });
-  TabControl1Change();
+  if (CurrentPlayer() >= 0) RunBulk(kDuplicateLabel, DuplicateThis);
 }
 
 void TMainForm::BtDupAllClick() {
-  if (CurrentPlayer() < 0) return;
-  RecordChange(BulkText(kDuplicateLabel, DuplicateAll.caption), false,
-               [&] { set_.DuplicateAllSections(CurrentPlayer()); });
+  if (CurrentPlayer() >= 0) RunBulk(kDuplicateLabel, DuplicateAll);
+}
+
+// A bulk button leaves the caption as it is, and so do its undo and redo.
+void TMainForm::RunBulk(const char* label, const BulkButton& button) {
+  RecordChange(QString(label) + ": " + button.caption, false,
+               [&] { button.apply(set_, CurrentSection(), CurrentPlayer()); });
   TabControl1Change();
 }
 

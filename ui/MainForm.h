@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/RestrictionSet.h"
+#include "core/WindowTexts.h"
 #include "storage/commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
@@ -118,7 +119,8 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void SetModified(bool modified);
   // Makes the change and puts it on the undo stack under `text`, when it changed the set.
   void RecordChange(const QString& text, bool marks, const std::function<void()>& change);
-  static QString BulkText(const QString& label, const QString& caption);
+  // A bulk button's change, under "label: caption", and the redisplay.
+  void RunBulk(const char* label, const BulkButton& button);
   void FillRecentMenu();
   // The windows' places and whether the summary shows, for the next start.
   void KeepWindows();

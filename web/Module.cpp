@@ -21,7 +21,7 @@ using emscripten::val;
 
 namespace {
 
-val ButtonTexts(const BulkButtonText& button) {
+val ButtonTexts(const BulkButton& button) {
   val texts = val::object();
   texts.set("name", button.name);
   texts.set("caption", button.caption);
@@ -67,7 +67,7 @@ val Texts() {
   texts.set("sections", sections);
 
   val rows = val::array();
-  for (const BulkRowText& row : BulkRows) {
+  for (const BulkRow& row : BulkRows) {
     val rowTexts = val::object();
     rowTexts.set("label", row.label);
     rowTexts.set("thisSection", ButtonTexts(row.thisSection));
@@ -113,16 +113,14 @@ class Editor : public storage::StorageHost {
   }
 
   // A bulk button, by its name; they leave the mark as it is, as the window's do.
-  void Bulk(const std::string& button, int section, int player) {
+  void Bulk(const std::string& name, int section, int player) {
     if (!IsSectionIndex(section)) return;
-    if (button == "BtResetThis") set_.ResetSection(section);
-    else if (button == "BtResetAll") set_.ResetAllSections();
-    else if (button == "BtClearThis") set_.ClearSection(section);
-    else if (button == "BtClearAll") set_.ClearAllSections();
-    else if (button == "BtSetThis") set_.SetSection(section);
-    else if (button == "BtSetAll") set_.SetAllSections();
-    else if (button == "BtDupThis" && IsPlayerIndex(player)) set_.DuplicateSection(section, player);
-    else if (button == "BtDupAll" && IsPlayerIndex(player)) set_.DuplicateAllSections(player);
+    for (const BulkRow& row : BulkRows)
+      for (const BulkButton* button : {&row.thisSection, &row.allSections})
+        if (name == button->name) return button->apply(set_, section, player);
+    if (!IsPlayerIndex(player)) return;
+    for (const BulkButton* button : {&DuplicateThis, &DuplicateAll})
+      if (name == button->name) return button->apply(set_, section, player);
   }
 
   bool Modified() const { return modified_; }
