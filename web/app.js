@@ -1,7 +1,25 @@
 // The page: the main window's controls as the web's own, over the WebAssembly module
-// that holds the restriction set, the formats and the commands. Every text comes from
-// the module's tables; the page only lays them out.
+// that holds the restriction set, the formats and the commands. Every text of the
+// window's comes from the module's tables; the page only lays them out, and adds the
+// few lines of its own below.
 "use strict";
+
+// What the page says in its own words, beside the window's texts: which file is
+// loaded, and what a command wrote where.
+const pageSays = {
+  noFile: "No file loaded",
+  loaded: (name) => name + " loaded.",
+  written: (name, picked) => name + (picked ? " written back in place." : " written."),
+  downloaded: (name, picked) => "Downloaded " + name + (picked ? " with the changes" : "") +
+    " (your browser adds a number to the name if its downloads hold one already)" +
+    (picked ? "; the " + name + " you opened is unchanged." : "."),
+  refused: (name) => "Writing into " + name + " was not allowed. ",
+  unchanged: (name) => name + " holds this already: nothing written.",
+  noRestrictions: (name) => name + " holds no restrictions: nothing to remove, nothing written.",
+  nothingWritten: (name) => name + ": nothing written.",
+  dropHint: (kinds) => "Drop " + kinds + " on the page to load it.",
+  noStart: (error) => "The page could not start: " + error,
+};
 
 (async () => {
   const vossik = await createVossik();
@@ -33,6 +51,27 @@
 
   // ---- The controls, built from the texts ----
 
+  // A group of controls that Tab enters and leaves as one: the arrows (wrapping),
+  // Home and End move the focus within it, and `chosen` hears of the control reached.
+  function rovingFocus(group, items, chosen) {
+    group.addEventListener("keydown", (event) => {
+      const from = items.indexOf(document.activeElement);
+      const last = items.length - 1;
+      const to = {ArrowRight: from + 1, ArrowLeft: from - 1, Home: 0, End: last}[event.key];
+      if (from < 0 || to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+      event.preventDefault();
+      const index = (to + items.length) % items.length;
+      if (chosen) chosen(index);
+      setStop(items, index);
+      items[index].focus();
+    });
+    group.addEventListener("focusin", (event) => {
+      const at = items.indexOf(event.target);
+      if (at >= 0) setStop(items, at);
+    });
+  }
+  const setStop = (items, index) => items.forEach((item, at) => { item.tabIndex = at === index ? 0 : -1; });
+
   const tabs = texts.sections.map((info, index) => {
     const tab = document.createElement("button");
     tab.type = "button";
@@ -41,16 +80,12 @@
     tab.setAttribute("aria-controls", "page");
     tab.textContent = info.caption;
     tab.addEventListener("click", () => { section = index; render(); });
-    tab.addEventListener("keydown", (event) => {
-      const step = {ArrowRight: 1, ArrowLeft: -1}[event.key];
-      if (!step) return;
-      section = (section + step + tabs.length) % tabs.length;
-      render();
-      tabs[section].focus();
-    });
     $("tabs").append(tab);
     return tab;
   });
+  // The tab list is one stop for Tab; the arrows, Home and End move from the tab
+  // that has the focus and show its page.
+  rovingFocus($("tabs"), tabs, (index) => { section = index; render(); });
 
   const boxes = [];
   for (let bit = 0; bit < 32; ++bit) {
@@ -112,6 +147,7 @@
     tabs.forEach((tab, index) => {
       tab.setAttribute("aria-selected", String(index === section));
     });
+    setStop(tabs, section);
     $("page").setAttribute("aria-labelledby", tabs[section].id);
     $("player-heading").textContent = texts.playerLabel + " " + texts.players[player];
     const word = editor.wordOf(section, player);
@@ -171,32 +207,58 @@
     return result;
   }
 
+  function say(text) {
+    $("status").textContent = text;
+  }
+
+  function showLoaded() {
+    $("loaded-file").textContent = current ? current.name : pageSays.noFile;
+  }
+
   async function load(picked) {
     const bytes = new Uint8Array(await picked.file.arrayBuffer());
     const {failed} = await run("Load", picked.file.name, bytes);
-    current = failed ? null : {name: picked.file.name, bytes, handle: picked.handle};
+    if (failed) return;
+    current = {name: picked.file.name, bytes, handle: picked.handle};
+    showLoaded();
+    say(pageSays.loaded(current.name));
+  }
+
+  // Whether the page may write into the file behind `handle`: a file of the page's
+  // own storage needs no asking, a file of the user's once.
+  async function mayWrite(handle) {
+    if (typeof handle.requestPermission !== "function") return true;
+    return await handle.requestPermission({mode: "readwrite"}) === "granted";
   }
 
   // Hands a file back: into the file it came from, once the user allows it, where
-  // the browser can; else as a download under its own name.
-  async function handBack(target, bytes) {
-    if (target.handle && typeof target.handle.createWritable === "function") {
-      try {
-        if (await target.handle.requestPermission({mode: "readwrite"}) === "granted") {
-          // The browser writes a copy beside the file and puts it in place when it is whole.
-          const writable = await target.handle.createWritable();
-          await writable.write(bytes);
-          await writable.close();
-          return;
-        }
-      } catch (error) {
-        await showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}]);
-        return;
-      }
+  // the browser can; else as a download under its own name. The status line says
+  // which; `picked` tells a file the user had from a new one.
+  async function handBack(target, bytes, picked) {
+    if (!target.handle || typeof target.handle.createWritable !== "function") {
+      download(target.name, bytes);
+      return say(pageSays.downloaded(target.name, picked));
     }
+    try {
+      if (!await mayWrite(target.handle)) {
+        download(target.name, bytes);
+        return say(pageSays.refused(target.name) + pageSays.downloaded(target.name, picked));
+      }
+      // The browser writes a copy beside the file and puts it in place when it is whole.
+      const writable = await target.handle.createWritable();
+      await writable.write(bytes);
+      await writable.close();
+      say(pageSays.written(target.name, picked));
+    } catch (error) {
+      say(pageSays.nothingWritten(target.name));
+      await showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}]);
+    }
+  }
+
+  function download(name, bytes) {
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
-    link.download = target.name;
+    link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
@@ -212,10 +274,15 @@
       if (!picked) return;
       target = {name: picked.file.name, bytes: new Uint8Array(await picked.file.arrayBuffer()), handle: picked.handle};
     }
-    const {bytes, failed} = await run(command, target.name, target.bytes);
-    if (failed || !bytes) return;
+    const before = target.bytes;
+    const {bytes, failed} = await run(command, target.name, before);
+    if (failed || !bytes) return say(pageSays.nothingWritten(target.name));
+    if (bytes.length === before.length && bytes.every((byte, at) => byte === before[at])) {
+      return say(command === "RemoverestrictioninfofromPUD1" ? pageSays.noRestrictions(target.name)
+                                                              : pageSays.unchanged(target.name));
+    }
     target.bytes = bytes;
-    await handBack(target, bytes);
+    await handBack(target, bytes, true);
   }
 
   async function saveVsk() {
@@ -232,7 +299,8 @@
       }
     }
     const {bytes, failed} = await run("SaveVSKfile1", target.name, null);
-    if (!failed && bytes) await handBack(target, bytes);
+    if (failed || !bytes) return say(pageSays.nothingWritten(target.name));
+    await handBack(target, bytes, false);
   }
 
   const commands = {
@@ -256,7 +324,9 @@
       showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}])));
     $("file-menu").append(button);
   }
-  $("drop-hint").textContent = "Drop " + texts.kindsItOpens + " on the page to load it.";
+  rovingFocus($("file-menu"), [...$("file-menu").children]);
+  setStop([...$("file-menu").children], 0);
+  $("drop-hint").textContent = pageSays.dropHint(texts.kindsItOpens);
 
   // A file dropped anywhere on the page loads by its name's kind, as `vossik FILE` does.
   document.addEventListener("dragover", (event) => {
@@ -291,11 +361,17 @@
     });
   }
 
+  // Offline use is a gift: a page reloaded before its worker was registered just
+  // registers it the next time, without a word.
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-    navigator.serviceWorker.register("sw.js");
+    navigator.serviceWorker.register("sw.js").catch(() => {});
   }
 
   render();
+  showLoaded();
   performance.mark("vossik first check box");
   document.body.dataset.ready = "true";
-})();
+})().catch((error) => {
+  // Also what a reload cuts short: the module's download, broken off as the page goes.
+  document.getElementById("status").textContent = pageSays.noStart(String(error.message || error));
+});
