@@ -511,9 +511,9 @@ def quiet(page, browser):
     for delay in (0.01, 0.05, 0.15):
         page.reload(then_again_after=delay)
     time.sleep(0.5)
-    # Firefox reports each load of the worker's that a reload cuts short in its own words;
-    # anything else would be the page's.
-    cut_short = re.compile("Failed to load ‘%s[^’]*’. A ServiceWorker intercepted the request and "
+    # Firefox reports each load of the worker's that a reload cuts short in its own words
+    # (without the address for the module fetched ahead); anything else would be the page's.
+    cut_short = re.compile("Failed to load ‘(%s[^’]*)?’. A ServiceWorker intercepted the request and "
                            "encountered an unexpected error.$" % re.escape(page.server.base))
     errors = [e for e in browser.console_errors() if not cut_short.match(e)]
     check(not errors, "reloads that cut the page's start short leave no error of the page's: %s" % errors)
