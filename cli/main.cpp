@@ -11,7 +11,7 @@
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
 #include "storage/Errors.h"
-#include "storage/Program.h"
+#include "cli/Arguments.h"
 #include "storage/SafeWrite.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/Vsk.h"
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
   int status = kDone;
   for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff, AddRestore}) add(app, status);
   // The names as UTF-8, which every storage call takes, on Windows too.
-  const std::vector<std::string> arguments = storage::ProgramArguments(argc, argv);
+  const std::vector<std::string> arguments = cli::ProgramArguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {

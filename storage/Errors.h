@@ -17,6 +17,8 @@ class StorageError : public std::runtime_error {
 
 // Inside a catch block: the message of the failure being handled.
 std::string CurrentFailureMessage();
+// A failure's message ending in a full stop, for a sentence to follow.
+std::string AsSentence(std::string text);
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,44 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "storage/Contents.h"
 #include "storage/Errors.h"
 
 namespace vossik::storage {
-
-class PieceReader;
-
-// The new contents of a file, as pieces in order: runs of the bytes the file holds
-// now, and bytes the caller holds (which must outlive the write). A rewritten map
-// is mostly runs of itself, which go from file to file in the kernel.
-class Contents {
- public:
-  struct Piece {
-    std::uint64_t length;
-    std::uint64_t from;           // where a run starts in the file as it is
-    const std::uint8_t* bytes;    // the caller's bytes; null for a run
-  };
-
-  Contents() = default;
-  explicit Contents(const Bytes& bytes) { Add(bytes.data(), bytes.size()); }
-
-  // A run of the file as it is; it joins the run before it when that ends here.
-  void Keep(std::uint64_t from, std::uint64_t length);
-  void Add(const std::uint8_t* bytes, std::size_t length);
-
-  const std::vector<Piece>& Pieces() const { return pieces_; }
-  std::uint64_t Size() const { return size_; }
-  bool HasRuns() const;
-
-  // The whole contents in memory, the runs taken from `present`.
-  Bytes Materialize(const std::uint8_t* present) const;
-  // The same contents with the runs taken from `present`, a copy of the file in
-  // memory that must outlive them.
-  Contents Borrowing(const std::uint8_t* present) const;
-
- private:
-  std::vector<Piece> pieces_;
-  std::uint64_t size_ = 0;
-};
 
 class RewriteBatch;
 

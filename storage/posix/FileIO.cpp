@@ -1,7 +1,6 @@
 #include "storage/FileIO.h"
-#include "storage/Program.h"
 
-#include "storage/Routes.h"
+#include "storage/FileCalls.h"
 #include "storage/posix/System.h"
 
 #include <fcntl.h>
@@ -144,7 +143,5 @@ FileStamp File::Stamp() const {
   if (Sys().fstat(static_cast<int>(Native()), &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 }  // namespace vossik::storage

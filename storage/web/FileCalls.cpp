@@ -3,7 +3,7 @@
 // no name can be taken meanwhile; it has no owners, extended attributes, locks or
 // disk, so there is nothing to carry over, lock or sync. The page hands the bytes
 // back to the user once the command is done.
-#include "storage/Routes.h"
+#include "storage/FileCalls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

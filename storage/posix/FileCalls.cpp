@@ -1,7 +1,7 @@
 // The file calls a save makes, on POSIX: every name is reached through its open
 // folder, so that any file that can be opened by its path can also be saved, however
 // long the path.
-#include "storage/Routes.h"
+#include "storage/FileCalls.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

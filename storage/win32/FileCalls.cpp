@@ -1,6 +1,6 @@
 // The file calls a save makes, on Windows: every name by its full path, in the
 // form every W call takes at any length.
-#include "storage/Routes.h"
+#include "storage/FileCalls.h"
 
 #include <algorithm>
 #include <cstdlib>
