@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <sys/file.h>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +15,9 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "storage/posix/System.h"
 
@@ -77,6 +77,19 @@ std::string FollowLinks(std::string path) {
   ThrowPlatformError(ELOOP);
 }
 
+// Vossik's lock: one byte far beyond any file's end.
+constexpr off_t kLockedByte = 0x7FFFFFFFFFFFFFFE;
+
+// "process 4242 (python3)", as far as the system tells.
+std::string ProcessName(pid_t pid) {
+  std::string name;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::getline(comm, name);
+  return "process " + std::to_string(pid) + (name.empty() ? "" : ", " + name);
+}
+
+std::string gSharedCopyFolder = "/var/tmp";
+
 // A folder to work in by short names; -1 with errno when it cannot be opened.
 int OpenFolderFd(const std::string& path) {
   int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -85,16 +98,10 @@ int OpenFolderFd(const std::string& path) {
   return fd;
 }
 
-// Creates the folder and those above it that are missing, for the user alone.
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (Sys().mkdirat(AT_FDCWD, part.c_str(), 0700) != 0 && errno != EEXIST) ThrowPlatformError(errno);
-    if (slash == std::string::npos) return;
-  }
-}
-
 bool Refuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// The extended attribute a save in place marks its file with while it writes.
+constexpr const char* kMarkAttribute = "user.vossik.save-in-place";
 
 // The names of a file's extended attributes, or nothing when they cannot be read.
 std::optional<std::vector<std::string>> AttributeNames(int fd) {
@@ -141,11 +148,12 @@ bool CopyAttributes(int from, int to) {
   if (!wanted || !present) return false;
   for (const std::string& name : *present) {
     // A default ACL of the folder gives the new file an ACL the original may not have.
-    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && Sys().fremovexattr(to, name.c_str()) != 0)
+    if ((name == kMarkAttribute || std::find(wanted->begin(), wanted->end(), name) == wanted->end()) &&
+        Sys().fremovexattr(to, name.c_str()) != 0)
       return false;
   }
   for (const std::string& name : *wanted)
-    if (!CopyAttribute(from, to, name)) return false;
+    if (name != kMarkAttribute && !CopyAttribute(from, to, name)) return false;
   return true;
 }
 
@@ -176,11 +184,6 @@ bool CopyFlags(int from, int to) {
   return flags && (*flags & kOwnersFlags) == (*wanted & kOwnersFlags);
 }
 
-volatile std::sig_atomic_t gWaitingSignal = 0;
-void HoldSignal(int signal) { gWaitingSignal = signal; }
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-std::array<struct sigaction, kEndingSignals.size()> gFormerActions{};
-
 }  // namespace
 
 Place Locate(const std::string& path) {
@@ -192,16 +195,6 @@ Place Locate(const std::string& path) {
   return place;
 }
 
-std::optional<Place> OpenFolder(const std::string& path, bool create) {
-  if (create) MakeFolders(path);
-  const int fd = Sys().openat(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    if (create) ThrowPlatformError(errno);
-    return std::nullopt;
-  }
-  return Place{path, "", std::make_shared<OwnedFile>(fd)};
-}
-
 std::string Shown(const Place& folder, const std::string& name) { return folder.folderPath + "/" + name; }
 
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting) {
@@ -210,7 +203,7 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
                               (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0);
   if (fd >= 0) return OwnedFile(fd);
   if (errno == ENOENT) return std::nullopt;
-  ThrowPlatformError(errno);
+  ThrowOpenFailure(errno, Fd(folder.Folder()), name.c_str(), forWriting);
 }
 
 FileInfo Describe(NativeFile file) {
@@ -220,6 +213,7 @@ FileInfo Describe(NativeFile file) {
   // may run the file; only the owner (or root) may set them again.
   const bool cleared = (st.st_mode & S_ISUID) || ((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
   info.ownerOnlyBits = cleared && ::geteuid() != 0 && ::geteuid() != st.st_uid;
+  info.capabilities = S_ISREG(st.st_mode) && Sys().fgetxattr(Fd(file), "security.capability", nullptr, 0) >= 0;
   return info;
 }
 
@@ -231,20 +225,38 @@ std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
   ThrowPlatformError(errno);
 }
 
-Locking TryLock(const Place&, NativeFile file, const FileId&, OwnedFile& holder) {
-  if (Sys().flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return Locking::NoLocks;
-    if (errno == EWOULDBLOCK || errno == EINTR) return Locking::Busy;
-    ThrowPlatformError(errno);
+LockTry TryLock(const Place&, NativeFile file, const FileId&, bool shared, OwnedFile& holder) {
+  // A record lock of the open file itself, which ends when it is closed. Only a file
+  // opened for writing takes a write lock: a user who may only read the file can
+  // take none that stops a save but a read lock, which a load shares; such a lock
+  // held for long is told apart below, by whom the system says holds it.
+  struct flock byte {};
+  byte.l_type = shared ? F_RDLCK : F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = kLockedByte;
+  byte.l_len = 1;
+  if (Sys().lock(Fd(file), F_OFD_SETLK, &byte) == 0) {
+    // The lock belongs to the open file, which a descriptor of the lock's own keeps.
+    const int own = Sys().fcntl(Fd(file), F_DUPFD_CLOEXEC, 0);
+    if (own < 0) ThrowPlatformError(errno);
+    holder = OwnedFile(own);
+    return {};
   }
-  // The lock belongs to the open file, which a descriptor of the lock's own keeps.
-  const int own = Sys().fcntl(Fd(file), F_DUPFD_CLOEXEC, 0);
-  if (own < 0) ThrowPlatformError(errno);
-  holder = OwnedFile(own);
-  return Locking::Held;
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) return {Locking::NoLocks, false, ""};
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) ThrowPlatformError(errno);
+  LockTry busy{Locking::Busy, true, ""};
+  if (Sys().lock(Fd(file), F_OFD_GETLK, &byte) == 0 && byte.l_type != F_UNLCK) {
+    busy.heldToWrite = byte.l_type == F_WRLCK;
+    if (byte.l_pid > 0) busy.holder = ProcessName(byte.l_pid);
+  }
+  return busy;
 }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
+  // An append-only or immutable folder would keep a hidden file for ever: none is
+  // made there.
+  const std::optional<int> flags = FlagsOf(Fd(folder.Folder()));
+  if (flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) return std::nullopt;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = HiddenName(stem);
     const int fd = Sys().openat(Fd(folder.Folder()), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -340,18 +352,144 @@ bool Replace(const Place& place, const std::string& hidden) {
   ThrowPlatformError(errno);
 }
 
-std::string SyncFolder(const Place& folder, const std::string& name) {
-  if (Sys().fsync(Fd(folder.Folder())) == 0) return "";
-  const std::string failure = PlatformMessage(errno);
-  // A folder that may be passed but not listed is open only to pass through, and
-  // takes no sync: its file system's sync makes the rename last instead.
-  try {
-    const std::optional<OwnedFile> file = name.empty() ? std::nullopt : Open(folder, name, false);
-    if (file && SyncsWholeFileSystem(file->Get()) && SyncFileSystem(file->Get()).empty()) return "";
-  } catch (const StorageError&) {
-  }
-  return failure;
+bool Swap(const Place& place, const std::string& hidden) {
+  const int at = Fd(place.Folder());
+  if (Sys().renameat2(at, hidden.c_str(), at, place.name.c_str(), RENAME_EXCHANGE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EPERM || errno == EACCES ||
+      errno == EBUSY || errno == EXDEV)
+    return false;
+  ThrowPlatformError(errno);
 }
+
+std::string SyncFolder(const Place& folder, NativeFile openedBefore) {
+  if (Sys().fsync(Fd(folder.Folder())) == 0) return "";
+  const int err = errno;
+  // A folder that may be passed but not listed is open only to pass through, and
+  // takes no sync: its file system's sync makes the renames last instead. A sync of
+  // the whole file system reports the errors met since the file it goes through was
+  // opened, so that file must be older than the renames. A folder whose sync failed
+  // is a failure: no other sync makes up for it.
+  if (err != EBADF || openedBefore == kNoFile || !SyncsWholeFileSystem(openedBefore)) return PlatformMessage(err);
+  const std::string failure = SyncFileSystem(openedBefore);
+  return failure.empty() ? "" : failure;
+}
+
+std::vector<std::string> NamesStartingWith(const Place& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  // A folder that may be passed but not listed shows nothing.
+  const int listing = Sys().openat(Fd(folder.Folder()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing < 0) return names;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    Sys().close(listing);
+    return names;
+  }
+  for (const dirent* entry; (entry = ::readdir(dir));) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool PlantedByAnotherUser(const Place& place, const FileInfo& info) {
+  const struct stat folder = StatOf(Fd(place.Folder()));
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWOTH | S_IWGRP));
+  return shared && info.owner != ::geteuid() && info.owner != folder.st_uid;
+}
+
+bool Mark(NativeFile file, const std::string& mark) {
+  if (Sys().fsetxattr(Fd(file), kMarkAttribute, mark.data(), mark.size(), 0) == 0) return true;
+  if (errno == ENOTSUP || errno == ENOSYS) return false;
+  ThrowPlatformError(errno);
+}
+
+std::optional<std::string> MarkOf(NativeFile file, bool& supported) {
+  supported = true;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = Sys().fgetxattr(Fd(file), kMarkAttribute, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA) return std::nullopt;
+      if (errno == ENOTSUP || errno == ENOSYS) {
+        supported = false;
+        return std::nullopt;
+      }
+      ThrowPlatformError(errno);
+    }
+    std::string mark(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : Sys().fgetxattr(Fd(file), kMarkAttribute, mark.data(), mark.size());
+    if (got >= 0) {
+      mark.resize(static_cast<std::size_t>(got));
+      return mark;
+    }
+    if (errno != ERANGE) ThrowPlatformError(errno);
+  }
+  ThrowPlatformError(ERANGE);
+}
+
+void Unmark(NativeFile file) {
+  if (Sys().fremovexattr(Fd(file), kMarkAttribute) != 0 && errno != ENODATA) ThrowPlatformError(errno);
+}
+
+std::optional<Place> SharedCopyFolder() {
+  const int fd = OpenFolderFd(gSharedCopyFolder);
+  if (fd < 0) return std::nullopt;
+  Place place{gSharedCopyFolder, "", std::make_shared<OwnedFile>(fd)};
+  struct stat st {};
+  struct statfs fs {};
+  if (Sys().fstat(fd, &st) != 0 || Sys().fstatfs(fd, &fs) != 0) return std::nullopt;
+  // Root's, sticky, and kept on a disk: what /var/tmp is for.
+  const bool sticky = (st.st_mode & S_ISVTX) && st.st_uid == 0;
+  const bool lasts = fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+  if (!sticky || !lasts) return std::nullopt;
+  return place;
+}
+
+void DressCopy(NativeFile copy, const FileInfo& original) {
+  const int fd = Fd(copy);
+  // The original's time: the copy tells when the contents it holds were written.
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(original.stamp.modifiedSeconds),
+                                     static_cast<long>(original.stamp.modifiedNanoseconds)}};
+  if (Sys().futimens(fd, times) != 0) ThrowPlatformError(errno);
+  // Root hands the copy to the file's owner. Anyone else keeps it and lets the
+  // file's group read it where the file does; the owner, where the group does not
+  // take the owner in, is let read it by an ACL entry of its own.
+  const uid_t me = ::geteuid();
+  if (me == 0 && Sys().fchown(fd, original.owner, original.group) != 0) ThrowPlatformError(errno);
+  const bool ownGroup = me == 0 || Sys().fchown(fd, static_cast<uid_t>(-1), original.group) == 0;
+  const mode_t mode = 0600 | (ownGroup ? original.mode & 0040 : 0) | (original.mode & 0004);
+  if (Sys().fchmod(fd, mode) != 0) ThrowPlatformError(errno);
+  if (me != 0 && me != original.owner && !(original.mode & 0004)) {
+    // version 2, then tag, permissions and id for each entry
+    const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+      return std::array<std::uint8_t, 8>{static_cast<std::uint8_t>(tag),         static_cast<std::uint8_t>(tag >> 8),
+                                         static_cast<std::uint8_t>(permissions), 0,
+                                         static_cast<std::uint8_t>(id),          static_cast<std::uint8_t>(id >> 8),
+                                         static_cast<std::uint8_t>(id >> 16),    static_cast<std::uint8_t>(id >> 24)};
+    };
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+    for (const auto& e : {entry(0x01, 6, kNoId), entry(0x02, 4, original.owner),
+                          entry(0x04, (mode & 0040) ? 4 : 0, kNoId), entry(0x10, 4, kNoId),
+                          entry(0x20, 0, kNoId)})
+      acl.insert(acl.end(), e.begin(), e.end());
+    // Where the file system keeps no ACLs, the owner reads it as root would have to.
+    Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0);
+  }
+}
+
+bool LeftByOwner(const FileInfo& copy, const FileInfo& file) {
+  return copy.regular && copy.names == 1 && copy.owner == file.owner;
+}
+
+bool LeftByMe(const FileInfo& copy, const FileInfo& file) {
+  return copy.owner == (::geteuid() == 0 ? file.owner : ::geteuid());
+}
+
+void UseSharedCopyFolder(const std::string& path) { gSharedCopyFolder = path; }
+
+bool MayWriteUnmarked(const FileInfo& file) { return ::geteuid() == 0 || ::geteuid() == file.owner; }
 
 bool SyncsWholeFileSystem(NativeFile file) {
   struct statfs fs {};
@@ -373,30 +511,6 @@ std::size_t BatchRoom() {
   struct rlimit limit {};
   const rlim_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
   return open > 128 ? static_cast<std::size_t>(std::min<rlim_t>(open - 64, 1 << 20) / 3) : 1;
-}
-
-std::string CacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && cache[0] == '/') return std::string(cache) + "/vossik";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.cache/vossik";
-  return "";
-}
-
-// Signals are held by a handler of the save's own rather than blocked, since any
-// thread of the window's process may take them; the former actions come back after.
-SignalsWait::SignalsWait() {
-  gWaitingSignal = 0;
-  struct sigaction hold {};
-  hold.sa_handler = HoldSignal;
-  sigemptyset(&hold.sa_mask);
-  hold.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], &hold, &gFormerActions[i]);
-}
-
-SignalsWait::~SignalsWait() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], &gFormerActions[i], nullptr);
-  if (gWaitingSignal != 0) std::raise(gWaitingSignal);
 }
 
 }  // namespace vossik::storage::os

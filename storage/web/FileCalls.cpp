@@ -36,19 +36,6 @@ Place Locate(const std::string& path) {
   return Place{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), nullptr};
 }
 
-std::optional<Place> OpenFolder(const std::string& path, bool create) {
-  if (create) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-      const std::string part = path.substr(0, slash);
-      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) ThrowPlatformError(errno);
-      if (slash == std::string::npos) break;
-    }
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return Place{path, "", nullptr};
-}
-
 std::string Shown(const Place& folder, const std::string& name) { return PathOf(folder, name); }
 
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting) {
@@ -72,7 +59,10 @@ std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
   ThrowPlatformError(errno);
 }
 
-Locking TryLock(const Place&, NativeFile, const FileId&, OwnedFile&) { return Locking::NoLocks; }
+LockTry TryLock(const Place&, NativeFile, const FileId&, bool, OwnedFile&) { return {Locking::NoLocks, false, ""}; }
+
+std::vector<std::string> NamesStartingWith(const Place&, const std::string&) { return {}; }
+bool PlantedByAnotherUser(const Place&, const FileInfo&) { return false; }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -113,13 +103,26 @@ bool Replace(const Place& place, const std::string& hidden) {
   ThrowPlatformError(errno);
 }
 
-std::string SyncFolder(const Place&, const std::string&) { return ""; }
+bool Swap(const Place&, const std::string&) { return false; }
+
+std::string SyncFolder(const Place&, NativeFile) { return ""; }
 bool SyncsWholeFileSystem(NativeFile) { return false; }
 std::string SyncFileSystem(NativeFile) { return ""; }
 std::size_t BatchRoom() { return 1; }
-std::string CacheFolder() { return ""; }
 
-SignalsWait::SignalsWait() = default;
-SignalsWait::~SignalsWait() = default;
+// A file in the page is written in place only when it has other names, which
+// nothing there gives it; had it, no mark is needed where nothing else runs.
+bool Mark(NativeFile, const std::string&) { return false; }
+std::optional<std::string> MarkOf(NativeFile, bool& supported) {
+  supported = false;
+  return std::nullopt;
+}
+void Unmark(NativeFile) {}
+std::optional<Place> SharedCopyFolder() { return std::nullopt; }
+void UseSharedCopyFolder(const std::string&) {}
+void DressCopy(NativeFile, const FileInfo&) {}
+bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
+bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayWriteUnmarked(const FileInfo&) { return true; }
 
 }  // namespace vossik::storage::os

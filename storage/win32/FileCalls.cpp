@@ -75,15 +75,7 @@ void MakeFolders(const std::wstring& path) {
 // writer, only another Vossik asking for the same byte.
 constexpr DWORD kLockedByteLow = 0xFFFFFFFE, kLockedByteHigh = 0x7FFFFFFF;
 
-// A save in place holds off Ctrl-C and a closed console: the handler runs on a
-// thread of its own, which waits here until the file is whole, then lets the
-// program end as it would have.
-SRWLOCK gSaving = SRWLOCK_INIT;
-BOOL WINAPI WaitForSave(DWORD) {
-  AcquireSRWLockShared(&gSaving);
-  ReleaseSRWLockShared(&gSaving);
-  return FALSE;
-}
+std::string gSharedCopyFolder;  // the tests' own
 
 }  // namespace
 
@@ -93,16 +85,6 @@ Place Locate(const std::string& path) {
   const OwnedFile named(Native(OpenToLook(full)));
   if (named.IsOpen() && IsRegular(AsHandle(named.Get())) && IsLink(full)) full = FinalPathOf(AsHandle(named.Get()));
   return Place{Narrow(FolderOf(full)), Narrow(NameOf(full)), nullptr};
-}
-
-std::optional<Place> OpenFolder(const std::string& path, bool create) {
-  const std::wstring full = FullPath(path);
-  if (create) MakeFolders(full);
-  if (!OwnedFile(Native(OpenToLook(full))).IsOpen()) {
-    if (create) ThrowPlatformError(GetLastError());
-    return std::nullopt;
-  }
-  return Place{Narrow(full), "", nullptr};
 }
 
 std::string Shown(const Place& folder, const std::string& name) {
@@ -137,23 +119,42 @@ std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
   ThrowPlatformError(GetLastError());
 }
 
-Locking TryLock(const Place& place, NativeFile, const FileId& id, OwnedFile& holder) {
-  // The lock belongs to a handle of its own, which the holder keeps.
-  OwnedFile own(Native(OpenShared(PathOf(place, place.name), OPEN_EXISTING)));
+LockTry TryLock(const Place& place, NativeFile, const FileId& id, bool shared, OwnedFile& holder) {
+  // The lock belongs to a handle of its own, which the holder keeps. Windows lets any
+  // handle that may read the file lock it: a reader holding it long is named in no
+  // message, as Windows tells no one who holds a lock.
+  const std::wstring path = PathOf(place, place.name);
+  OwnedFile own(Native(shared ? OpenSharedForReading(path) : OpenShared(path, OPEN_EXISTING)));
   if (!own.IsOpen()) ThrowPlatformError(GetLastError());
   OVERLAPPED at{};
   at.Offset = kLockedByteLow;
   at.OffsetHigh = kLockedByteHigh;
-  if (!Win().LockFileEx(AsHandle(own.Get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+  if (!Win().LockFileEx(AsHandle(own.Get()), flags, 0, 1, 0, &at)) {
     const DWORD refused = GetLastError();
-    if (refused == ERROR_NOT_SUPPORTED || refused == ERROR_INVALID_FUNCTION) return Locking::NoLocks;
-    if (refused == ERROR_LOCK_VIOLATION || refused == ERROR_IO_PENDING) return Locking::Busy;
+    if (refused == ERROR_NOT_SUPPORTED || refused == ERROR_INVALID_FUNCTION) return {Locking::NoLocks, false, ""};
+    if (refused == ERROR_LOCK_VIOLATION || refused == ERROR_IO_PENDING) return {Locking::Busy, true, ""};
     ThrowPlatformError(refused);
   }
-  if (IdOf(InformationOf(AsHandle(own.Get()))) != id) return Locking::Replaced;  // between the two opens
+  if (IdOf(InformationOf(AsHandle(own.Get()))) != id) return {Locking::Replaced, false, ""};  // between the two opens
   holder = std::move(own);
-  return Locking::Held;
+  return {};
 }
+
+std::vector<std::string> NamesStartingWith(const Place& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(PathOf(folder, prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(Narrow(found.cFileName));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+// Windows has no sticky folders in which users share names.
+bool PlantedByAnotherUser(const Place&, const FileInfo&) { return false; }
 
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -250,7 +251,7 @@ bool Replace(const Place& place, const std::string& hidden) {
   return true;
 }
 
-std::string SyncFolder(const Place& folder, const std::string&) {
+std::string SyncFolder(const Place& folder, NativeFile) {
   // Windows gives an ordinary user no sync of a folder, and ReplaceFileW's own
   // write-through flag is documented as unsupported. A move made with
   // MOVEFILE_WRITE_THROUGH returns only once it is on the disk, and NTFS writes its
@@ -282,20 +283,41 @@ std::string SyncFileSystem(NativeFile) { return PlatformMessage(ERROR_NOT_SUPPOR
 // volume is open to an ordinary user.
 std::size_t BatchRoom() { return 0; }
 
-std::string CacheFolder() {
-  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-  if (!local || !*local) return "";
-  return Narrow(local) + "\\Vossik";
+bool Swap(const Place&, const std::string&) { return false; }
+
+// Windows keeps no mark a save could leave on the file (streams would be carried
+// over by ReplaceFileW): a copy is found by its name, and these hold for every
+// copy, as one user's folders and %LOCALAPPDATA% are that user's.
+bool Mark(NativeFile, const std::string&) { return false; }
+std::optional<std::string> MarkOf(NativeFile, bool& supported) {
+  supported = false;
+  return std::nullopt;
+}
+void Unmark(NativeFile) {}
+void DressCopy(NativeFile, const FileInfo&) {}
+bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
+bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayWriteUnmarked(const FileInfo&) { return true; }
+
+// The user's own: Windows gives no folder every user may write without reading or
+// removing each other's files.
+std::optional<Place> SharedCopyFolder() {
+  std::string path = gSharedCopyFolder;
+  if (path.empty()) {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local) return std::nullopt;
+    path = Narrow(local) + "\\Vossik";
+  }
+  const std::wstring full = FullPath(path);
+  try {
+    MakeFolders(full);
+  } catch (const StorageError&) {
+    return std::nullopt;
+  }
+  if (!OwnedFile(Native(OpenToLook(full))).IsOpen()) return std::nullopt;
+  return Place{Narrow(full), "", nullptr};
 }
 
-SignalsWait::SignalsWait() {
-  AcquireSRWLockExclusive(&gSaving);
-  SetConsoleCtrlHandler(WaitForSave, TRUE);
-}
-
-SignalsWait::~SignalsWait() {
-  ReleaseSRWLockExclusive(&gSaving);
-  SetConsoleCtrlHandler(WaitForSave, FALSE);
-}
+void UseSharedCopyFolder(const std::string& path) { gSharedCopyFolder = path; }
 
 }  // namespace vossik::storage::os

@@ -40,6 +40,12 @@ class QuietHost : public StorageHost {
   void MarkUnmodified() override {}
 };
 
+// A mark that could not be taken away stays with its copy until the user keeps the
+// file as it is, as the message says.
+void KeepWhereTheMarkStayed(const std::string& path, const std::string& failure) {
+  if (failure.find("restore --keep takes") != std::string::npos) storage::KeepAfterInterruptedSave(path);
+}
+
 struct WriteCommand {
   const char* name;
   const char* file;
@@ -143,6 +149,7 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
         if (!run.second.empty()) {
           EXPECT_EQ(ReadBytes(run.second), after) << "both names share one file";
         }
+        if (!run.host.errors.empty()) KeepWhereTheMarkStayed(run.host.path, run.host.errors[0]);
         // A hidden file whose removal failed is all that failure may leave.
         if (fault.call != Call::Unlink) {
           EXPECT_EQ(run.dir.Entries(), run.ExpectedEntries(command)) << "no temporary file or copy is left";
@@ -250,7 +257,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
       const std::optional<Bytes> old = creates ? std::nullopt : std::optional<Bytes>(command.original);
       std::vector<Expected> expected;
       for (const std::string& name : run.ExpectedEntries(command)) expected.push_back({run.dir.Path(), name, old, saved});
-      EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original"), "");
+      EXPECT_EQ(recorder.Check(expected, ".vossik-original-"), "");
       std::printf("[ power cut] %s, %s: cut after each of its %zu calls that change what is on disk\n",
                   command.name, route.c_str(), recorder.Prefixes() - 1);
     }
@@ -316,7 +323,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
       ASSERT_NE(saved[i], clean.originals[i]);
     }
 #ifndef _WIN32
-    EXPECT_EQ(recorder.Check(clean.Holding(saved), ".c.pud.original"), "");
+    EXPECT_EQ(recorder.Check(clean.Holding(saved), ".vossik-original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
     std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
                 recorder.Prefixes() - 1);
@@ -332,7 +339,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
     PowerCutRecorder recorder(injector, {fuse.dir.Path()}, PowerCutRecorder::FileSystemSync::FlushesNothing);
     EXPECT_EQ(fuse.Save(block), std::vector<std::string>(3, ""));
     injector.Disarm();
-    EXPECT_EQ(recorder.Check(fuse.Holding(saved), ".c.pud.original"), "");
+    EXPECT_EQ(recorder.Check(fuse.Holding(saved), ".vossik-original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 0);
   }
 #endif
@@ -348,6 +355,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
       std::vector<std::string> boxes;
       if (!failures[i].empty()) boxes.push_back("An error occured: " + failures[i]);
       EXPECT_EQ(CheckFaultOutcome(fault, boxes, after, run.originals[i], saved[i]), "") << run.names[i];
+      KeepWhereTheMarkStayed(run.dir.File(run.names[i]), failures[i]);
     }
 #ifndef _WIN32
     // A file system that could not be synced: no map replaced by a rename is touched.

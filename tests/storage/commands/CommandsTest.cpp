@@ -169,10 +169,8 @@ TEST_F(StorageCommands, BadFilesGiveTheirMessagesAndStayAsTheyWere) {
   // What each system says when a folder is opened as a file.
 #if defined(_WIN32)
   const std::string isFolder = "File access denied";
-#elif defined(__EMSCRIPTEN__)
-  const std::string isFolder = "I/O error 31";  // its own numbers
 #else
-  const std::string isFolder = "I/O error 21";
+  const std::string isFolder = "The name is a folder, not a file";
 #endif
   const std::string longName = dir.File(std::string(300, 'n') + ".vsk");
   const Bytes map = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2)});
