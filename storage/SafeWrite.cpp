@@ -183,13 +183,28 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 // stays within the 255 bytes a name may have.
 std::string Stem(const std::string& name, const char* role) { return name.substr(0, 230) + "." + role; }
 
-// The copy of the original that a save in place keeps while it writes is named by
-// the file's identity, never by its name: ".vossik-original-INODE-k3j2l1" beside it,
+// The copy of the original that a save in place keeps while it writes is made under
+// a name of the file's identity, ".vossik-original-INODE-k3j2l1" beside it and
 // ".vossik-original-DEVICE-INODE-k3j2l1" in the folder every user reaches, where
-// files of every folder meet. Where the file system keeps no marks, the copy is
-// found by its name without the last part.
+// files of every folder meet; the mark says which.
 std::string CopyStem(const FileInfo& info, bool beside) {
   return "vossik-original-" + (beside ? "" : std::to_string(info.id.first) + "-") + std::to_string(info.id.second);
+}
+
+// Where the file system keeps no marks, the copy is found by a name of its own:
+// beside the file, the file's name, as Vossik 1.2.0 named it (".map.pud.original"),
+// since the inode numbers of such file systems (FUSE above all) may change when they
+// are mounted again; a long name cut, with a sum of the whole that tells it from
+// names that start alike. In the folder every user reaches, the file's identity.
+std::string LastingName(const Place& place, const FileInfo& info, bool beside) {
+  if (!beside) return "." + CopyStem(info, false);
+  if (place.name.size() <= 230) return "." + place.name + ".original";
+  std::uint64_t sum = 14695981039346656037u;  // FNV-1a
+  for (const unsigned char c : place.name) sum = (sum ^ c) * 1099511628211u;
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (int shift = 60; shift >= 0; shift -= 4) hex += kHex[(sum >> shift) & 0xF];
+  return "." + place.name.substr(0, 200) + ".original-" + hex;
 }
 
 // Removes a hidden file on the way out, unless told to keep it.
@@ -294,13 +309,10 @@ std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const 
     }
     return left;
   }
-  std::vector<std::pair<Place, std::string>> places;
-  if (!marks) {
-    places.emplace_back(place, "." + CopyStem(info, true));
-    if (std::optional<Place> shared = os::SharedCopyFolder()) places.emplace_back(*shared, "." + CopyStem(info, false));
-  }
-  // Where Vossik 1.2.0 kept its copy: a name cut at 230 bytes might be another file's.
-  if (place.name.size() <= 230) places.emplace_back(place, "." + place.name + ".original");
+  // Beside the file, also where it keeps marks: Vossik 1.2.0 named its copies so.
+  std::vector<std::pair<Place, std::string>> places = {{place, LastingName(place, info, true)}};
+  if (!marks)
+    if (std::optional<Place> shared = os::SharedCopyFolder()) places.emplace_back(*shared, LastingName(*shared, info, false));
   for (const auto& [folder, name] : places) {
     if (!os::IdOfName(folder, name)) continue;
     std::optional<FileInfo> found;
@@ -431,7 +443,7 @@ FileStamp WriteStraight(Target& t, const Contents& contents) {
 class SafetyCopy {
  public:
   SafetyCopy(const Target& t) {
-    std::string stem = CopyStem(t.info, true);
+    std::string stem = CopyStem(t.info, true), lasting = LastingName(t.place, t.info, true);
     folder_ = t.place;
     std::optional<Hidden> copy = os::CreateHidden(folder_, stem, true);
     if (!copy) {
@@ -441,6 +453,7 @@ class SafetyCopy {
                           "power cut here");
       folder_ = std::move(*shared);
       stem = CopyStem(t.info, false);
+      lasting = LastingName(folder_, t.info, false);
       copy = os::CreateHidden(folder_, stem, true);
       if (!copy) ThrowNoSafetyCopy(std::string(kAccessDenied) + ": " + ShownName(folder_.folderPath));
     }
@@ -460,9 +473,9 @@ class SafetyCopy {
       // Under its lasting name only once it is whole, so that a copy found there
       // after a crash always holds the original.
       if (!t.marks) {
-        if (!os::RenameToFree(folder_, name_, "." + stem))
-          throw StorageError(ShownName(os::Shown(folder_, "." + stem)) + " is in the way");
-        name_ = "." + stem;
+        if (!os::RenameToFree(folder_, name_, lasting))
+          throw StorageError(ShownName(os::Shown(folder_, lasting)) + " is in the way");
+        name_ = lasting;
       }
       const std::string unsynced = os::SyncFolder(folder_, file_.Get());
       if (!unsynced.empty()) throw StorageError(unsynced);

@@ -264,8 +264,10 @@ TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChang
 int SignalAtFirstWriteInPlace(const std::string& path, const Bytes& fresh, int signal) {
   const pid_t child = ::fork();
   if (child == 0) {
-    FaultInjector injector;
-    injector.Before(Call::PWrite, 1, [signal] { ::kill(::getpid(), signal); });
+    // The test's own injector, where it has one, with what it makes fail.
+    std::optional<FaultInjector> own;
+    if (!test::gActive) own.emplace();
+    test::gActive->Before(Call::PWrite, 1, [signal] { ::kill(::getpid(), signal); });
     RewriteFile(path, fresh);
     ::_exit(0);
   }
@@ -705,6 +707,29 @@ TEST(RewriteFile, ACopyAnotherUserPlantsNeitherStopsTheFileNorIsEverRestored) {
     std::filesystem::remove_all(planted);
     WriteBytes(path, map);
   }
+}
+
+TEST(RewriteFile, WhereTheFileSystemKeepsNoMarksACopyIsFoundByItsNameAndOnlyTheOwnerWritesInPlace) {
+  TempDir dir;
+  const std::string path = dir.File("m.pud");
+  const Bytes original = Pattern(3000, 1);
+  WriteBytes(path, original);
+  ASSERT_EQ(::link(path.c_str(), dir.File("second.pud").c_str()), 0);
+  FaultInjector injector;
+  injector.Arm({Call::GetXattr, 1, ENOTSUP, false, true});  // as FUSE, NFS or FAT answer
+  EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(3500, 2), SIGKILL), SIGKILL);
+  const std::string message = FailureOf([&] { OpenForLoad(path, false); });
+  EXPECT_NE(message.find(dir.File(".m.pud.original")), std::string::npos) << message;
+  RestoreInterruptedSave(path);
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"m.pud", "second.pud"}));
+  if (::geteuid() != 0) return;
+  // Its copy would be a file its owner has no reason to trust.
+  Own(path, kOwner, kSharedGroup, 0664);
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}},
+                  [&] { return FailureOf([&] { RewriteFile(path, Pattern(10, 3)); }); }),
+            kOnlyTheOwnerInPlace);
+  EXPECT_EQ(ReadBytes(path), original);
 }
 
 TEST(RewriteFile, MapsWhoseLongNamesAgreeKeepCopiesOfTheirOwn) {
