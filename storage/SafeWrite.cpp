@@ -200,7 +200,7 @@ std::string LastingName(const Place& place, const FileInfo& info, bool beside) {
   if (!beside) return "." + CopyStem(info, false);
   if (place.name.size() <= 230) return "." + place.name + ".original";
   std::uint64_t sum = 14695981039346656037u;  // FNV-1a
-  for (const unsigned char c : place.name) sum = (sum ^ c) * 1099511628211u;
+  for (const char c : place.name) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
   for (int shift = 60; shift >= 0; shift -= 4) hex += kHex[(sum >> shift) & 0xF];
