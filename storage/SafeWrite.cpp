@@ -197,14 +197,16 @@ std::string CopyStem(const FileInfo& info, bool beside) {
 // are mounted again; a long name cut, with a sum of the whole that tells it from
 // names that start alike. In the folder every user reaches, the file's identity.
 std::string LastingName(const Place& place, const FileInfo& info, bool beside) {
-  if (!beside) return "." + CopyStem(info, false);
-  if (place.name.size() <= 230) return "." + place.name + ".original";
+  // Appended, not summed: GCC 12 for Windows warns wrongly of a sum that starts with ".".
+  std::string name = ".";
+  if (!beside) return name.append(CopyStem(info, false));
+  if (place.name.size() <= 230) return name.append(place.name).append(".original");
   std::uint64_t sum = 14695981039346656037u;  // FNV-1a
   for (const char c : place.name) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
   for (int shift = 60; shift >= 0; shift -= 4) hex += kHex[(sum >> shift) & 0xF];
-  return "." + place.name.substr(0, 200) + ".original-" + hex;
+  return name.append(place.name, 0, 200).append(".original-").append(hex);
 }
 
 // Removes a hidden file on the way out, unless told to keep it.
@@ -270,7 +272,8 @@ struct LeftCopy {
 
 // A file under a copy's name that is no copy to trust, in words, for `restore`.
 std::string Distrusted(const Place& folder, const std::string& name, const FileInfo* info) {
-  std::string what = " " + os::Shown(folder, name) + " stands where such a copy would, but ";
+  const std::string what = std::string(" ").append(ShownName(os::Shown(folder, name))).append(
+      " stands where such a copy would, but ");
   if (!info) return what + "it cannot be opened as a file (a symbolic link, say), so it was left alone.";
   if (!info->regular) return what + "it is a folder, a pipe or a device, no file, so it was left alone.";
   if (info->names != 1) return what + "it has other names too, so it was left alone.";
@@ -457,7 +460,7 @@ class SafetyCopy {
       copy = os::CreateHidden(folder_, stem, true);
       if (!copy) ThrowNoSafetyCopy(std::string(kAccessDenied) + ": " + ShownName(folder_.folderPath));
     }
-    name_ = copy->name;
+    name_ = made_ = copy->name;
     RemoveLooseCopies(folder_, stem, t.info, name_);
     try {
       // From file to file: a file system that shares blocks between copies makes it at once.
@@ -504,13 +507,15 @@ class SafetyCopy {
   void Discard() {
     file_ = OwnedFile();
     kept_ = true;
-    os::Remove(folder_, name_);
+    // A copy that cannot be removed at least loses the lasting name that says so.
+    if (!os::Remove(folder_, name_) && name_ != made_ && os::RenameToFree(folder_, name_, made_))
+      os::Remove(folder_, made_);
     os::SyncFolder(folder_, kNoFile);
   }
 
  private:
   Place folder_;
-  std::string name_;
+  std::string name_, made_;  // its name, and the hidden name it was made under
   OwnedFile file_;
   bool kept_ = false;
 };
