@@ -429,7 +429,7 @@ case "${1:-}" in
     install_missing "${packages[@]}" "${windows_packages[@]}"
     build
     build_windows cli
-    windows_tests build-windows/cli core_tests savedgame_tests storage_tests
+    windows_tests build-windows/cli core_tests commands_tests savedgame_tests storage_tests
     if [ -d ../shared/corpus/maps ]; then
       compare_cli ../shared/corpus/maps <<'EOF'
 show 4-corners-4p.pud
@@ -463,7 +463,7 @@ EOF
     deploy_windows build-windows/desktop/tests Test
     # The window tests run headless, on Qt's offscreen platform.
     cp "$qt_prefix/plugins/platforms/qoffscreen.dll" build-windows/desktop/tests/platforms/
-    windows_tests build-windows/desktop core_tests savedgame_tests storage_tests ui_tests
+    windows_tests build-windows/desktop core_tests commands_tests savedgame_tests storage_tests ui_tests
     pack_windows
     ;;
   web)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "savedgame/SavedGame.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 

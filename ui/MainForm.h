@@ -6,7 +6,7 @@
 
 #include "core/RestrictionSet.h"
 #include "core/WindowTexts.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 class QSettings;
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 class QDialog;
 class QFileDialog;

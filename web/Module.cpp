@@ -12,7 +12,7 @@
 #include "core/RestrictionSet.h"
 #include "core/Summary.h"
 #include "core/WindowTexts.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 
 namespace vossik::web {

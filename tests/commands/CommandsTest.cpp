@@ -1,4 +1,4 @@
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"

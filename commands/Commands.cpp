@@ -1,4 +1,4 @@
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 #include <algorithm>
 
