@@ -7,7 +7,13 @@
 #include "storage/formats/SavedGameBlock.h"
 #include "storage/formats/Vsk.h"
 
-namespace vossik::storage {
+namespace vossik::commands {
+
+using storage::Access;
+using storage::FileStamp;
+using storage::RewriteBatch;
+using storage::SetFormat;
+using storage::WritePolicy;
 
 namespace {
 
@@ -33,7 +39,7 @@ FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const ch
 
 // Runs the file work and turns any failure into the error box; true when it succeeded.
 template <typename Work>
-bool Guarded(StorageHost& host, Work work) {
+bool Guarded(Host& host, Work work) {
   try {
     work();
     return true;
@@ -48,7 +54,7 @@ bool Guarded(StorageHost& host, Work work) {
 // then the name for the matching save dialog and the caption. The summary hears of
 // the new set from the set itself.
 template <typename Read>
-void RunLoad(StorageHost& host, FileDialogSpec& dialog, FileDialogSpec& saveDialog,
+void RunLoad(Host& host, FileDialogSpec& dialog, FileDialogSpec& saveDialog,
              RestrictionSet& set, Read read) {
   if (!host.RunFileDialog(dialog)) return;
   set.ResetAllSections();
@@ -61,7 +67,7 @@ void RunLoad(StorageHost& host, FileDialogSpec& dialog, FileDialogSpec& saveDial
 }
 
 template <typename Write>
-void RunSave(StorageHost& host, FileDialogSpec& dialog, Write write) {
+void RunSave(Host& host, FileDialogSpec& dialog, Write write) {
   if (!host.RunFileDialog(dialog)) return;
   // Only a save that wrote its file may drop the mark: after a failure the edits
   // are still unsaved, and the caption must keep saying so.
@@ -73,42 +79,43 @@ void RunSave(StorageHost& host, FileDialogSpec& dialog, Write write) {
 
 }  // namespace
 
-StorageDialogs::StorageDialogs()
-    : VSKOpenDialog(
+FileDialogs::FileDialogs()
+    : vskOpenDialog(
           MakeDialog(FileDialogSpec::Kind::Open, "Select a .VSK file to open", kVskFilter, ".vsk", true, "vsk")),
-      VSKSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save .VSK file as", kVskFilter, "", false, "vsk")),
-      OpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a PUD to load restriction info from", kPudFilter,
+      vskSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save .VSK file as", kVskFilter, "", false, "vsk")),
+      mapOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select a PUD to load restriction info from", kPudFilter,
                             ".pud", true, "pud")),
-      SaveDialog(MakeDialog(FileDialogSpec::Kind::Save, kSaveToPudTitle, kPudFilter, "", true, "pud")),
-      SGOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load restriction info from",
+      mapSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, kSaveToPudTitle, kPudFilter, "", true, "pud")),
+      savedGameOpenDialog(MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load restriction info from",
                               kSavFilter, ".sav", true, "sav")),
-      SGSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
+      savedGameSaveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Select a saved game to add restriction info to",
                               kSavFilter, "", true, "sav")) {}
 
-SavedGameDialogs::SavedGameDialogs()
-    : OpenDialog1(
+SavedGameEditorDialogs::SavedGameEditorDialogs()
+    : openDialog(
           MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load", kSavFilter, ".sav", true, "sav")),
-      SaveDialog1(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false, "sav")) {}
+      saveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false, "sav")) {}
 
 const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
 const char* const kErrorPrefix = "An error occured: ";
 
-std::string CurrentFailureText() { return kErrorPrefix + CurrentFailureMessage(); }
+std::string CurrentFailureText() { return kErrorPrefix + storage::CurrentFailureMessage(); }
 
-void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
-  RunLoad(host, dialogs.VSKOpenDialog, dialogs.VSKSaveDialog, set, [&](const std::string& path) {
-    set.FromBlock(ReadVskFile(path));
+void OpenVskFile(Host& host, FileDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.vskOpenDialog, dialogs.vskSaveDialog, set, [&](const std::string& path) {
+    set.FromBlock(storage::ReadVskFile(path));
     return true;
   });
 }
 
-void SaveVskFile(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
-  RunSave(host, dialogs.VSKSaveDialog, [&](const std::string& path) { WriteVskFile(path, set.ToBlock()); });
+void SaveVskFile(Host& host, FileDialogs& dialogs, const RestrictionSet& set) {
+  RunSave(host, dialogs.vskSaveDialog,
+          [&](const std::string& path) { storage::WriteVskFile(path, set.ToBlock()); });
 }
 
-void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
-  RunLoad(host, dialogs.OpenDialog, dialogs.SaveDialog, set, [&](const std::string& path) {
-    const std::optional<Block> block = ReadMapBlock(path);
+void LoadFromPud(Host& host, FileDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.mapOpenDialog, dialogs.mapSaveDialog, set, [&](const std::string& path) {
+    const std::optional<Block> block = storage::ReadMapBlock(path);
     if (!block) {
       host.ShowInformation(kNoRestrictionInfo);
       return false;
@@ -118,36 +125,36 @@ void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set
   });
 }
 
-void SaveToPud(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
-  dialogs.SaveDialog.title = kSaveToPudTitle;
-  RunSave(host, dialogs.SaveDialog,
-          [&](const std::string& path) { WriteRestrictionsIntoPud(path, set.ToBlock()); });
+void SaveToPud(Host& host, FileDialogs& dialogs, const RestrictionSet& set) {
+  dialogs.mapSaveDialog.title = kSaveToPudTitle;
+  RunSave(host, dialogs.mapSaveDialog,
+          [&](const std::string& path) { storage::WriteRestrictionsIntoPud(path, set.ToBlock()); });
 }
 
-void RemoveFromPud(StorageHost& host, StorageDialogs& dialogs) {
-  dialogs.SaveDialog.title = kRemoveFromPudTitle;
-  if (!host.RunFileDialog(dialogs.SaveDialog)) return;
-  Guarded(host, [&] { RemoveRestrictionsFromPud(dialogs.SaveDialog.fileName); });
+void RemoveFromPud(Host& host, FileDialogs& dialogs) {
+  dialogs.mapSaveDialog.title = kRemoveFromPudTitle;
+  if (!host.RunFileDialog(dialogs.mapSaveDialog)) return;
+  Guarded(host, [&] { storage::RemoveRestrictionsFromPud(dialogs.mapSaveDialog.fileName); });
 }
 
-void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set) {
-  RunLoad(host, dialogs.SGOpenDialog, dialogs.SGSaveDialog, set, [&](const std::string& path) {
-    set.FromBlock(ReadSavedGameBlock(path));
+void LoadFromSavedGame(Host& host, FileDialogs& dialogs, RestrictionSet& set) {
+  RunLoad(host, dialogs.savedGameOpenDialog, dialogs.savedGameSaveDialog, set, [&](const std::string& path) {
+    set.FromBlock(storage::ReadSavedGameBlock(path));
     return true;
   });
 }
 
-void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set) {
-  RunSave(host, dialogs.SGSaveDialog,
-          [&](const std::string& path) { WriteSavedGameBlock(path, set.ToBlock()); });
+void SaveToSavedGame(Host& host, FileDialogs& dialogs, const RestrictionSet& set) {
+  RunSave(host, dialogs.savedGameSaveDialog,
+          [&](const std::string& path) { storage::WriteSavedGameBlock(path, set.ToBlock()); });
 }
 
 namespace {
 
 // Passes everything to the window, but answers the command's one dialog itself.
-class AnsweringHost : public StorageHost {
+class AnsweringHost : public Host {
  public:
-  AnsweringHost(StorageHost& host, std::string path) : host_(host), path_(std::move(path)) {}
+  AnsweringHost(Host& host, std::string path) : host_(host), path_(std::move(path)) {}
   bool RunFileDialog(FileDialogSpec& dialog) override {
     dialog.fileName = path_;
     return true;
@@ -159,41 +166,41 @@ class AnsweringHost : public StorageHost {
   void FileUsed(const std::string& path) override { host_.FileUsed(path); }
 
  private:
-  StorageHost& host_;
+  Host& host_;
   std::string path_;
 };
 
 // Each kind's load command, by the extension its format is known by.
 struct LoadCommand {
   const char* extension;
-  void (*load)(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
+  void (*load)(Host& host, FileDialogs& dialogs, RestrictionSet& set);
 };
 const LoadCommand kLoadCommands[] = {{"vsk", OpenVskFile}, {"pud", LoadFromPud}, {"sav", LoadFromSavedGame}};
 
 }  // namespace
 
-void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path) {
-  if (const SetFormat* format = FormatOfPath(path)) {
+void LoadByName(Host& host, FileDialogs& dialogs, RestrictionSet& set, const std::string& path) {
+  if (const SetFormat* format = storage::FormatOfPath(path)) {
     AnsweringHost answered(host, path);
     for (const LoadCommand& command : kLoadCommands)
       if (std::string(command.extension) == format->extension) return command.load(answered, dialogs, set);
   }
-  host.ShowError(kErrorPrefix + path + " is not a file Vossik opens: it opens " + kKindsItOpens + ".");
+  host.ShowError(kErrorPrefix + path + " is not a file Vossik opens: it opens " + storage::kKindsItOpens + ".");
 }
 
-void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
+void LoadFromArguments(Host& host, FileDialogs& dialogs, RestrictionSet& set,
                        const std::vector<std::string>& arguments) {
   if (arguments.empty()) return;
   if (arguments.size() == 1) return LoadByName(host, dialogs, set, arguments[0]);
-  host.ShowError(kErrorPrefix + std::string("Vossik opens one file at a time, ") + kKindsItOpens + "; it was given " +
-                 std::to_string(arguments.size()) + ".");
+  host.ShowError(kErrorPrefix + std::string("Vossik opens one file at a time, ") + storage::kKindsItOpens +
+                 "; it was given " + std::to_string(arguments.size()) + ".");
 }
 
 namespace {
 
 const SetFormat& FormatOrRefusal(const std::string& path) {
-  const SetFormat* format = FormatOfPath(path);
-  if (!format) throw StorageError(path + " is not " + kKindsItOpens);
+  const SetFormat* format = storage::FormatOfPath(path);
+  if (!format) throw storage::StorageError(path + " is not " + storage::kKindsItOpens);
   return *format;
 }
 
@@ -213,4 +220,4 @@ bool WriteSetInto(const std::string& path, const RestrictionSet& set, WritePolic
   return FormatOrRefusal(path).write(path, set.ToBlock(), policy, batch, readAs);
 }
 
-}  // namespace vossik::storage
+}  // namespace vossik::commands

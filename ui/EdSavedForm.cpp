@@ -102,8 +102,8 @@ QStringList LevelItems() {
 
 TEdSavedForm::TEdSavedForm(UiServices& services, Settings& settings, QWidget* parent)
     : QDialog(parent),
-      OpenDialog1(storage::SavedGameDialogs().OpenDialog1),
-      SaveDialog1(storage::SavedGameDialogs().SaveDialog1),
+      OpenDialog1(commands::SavedGameEditorDialogs().openDialog),
+      SaveDialog1(commands::SavedGameEditorDialogs().saveDialog),
       services_(services),
       settings_(settings) {
   setObjectName("EdSavedForm");
@@ -359,7 +359,7 @@ void TEdSavedForm::InvalidEntry(QLineEdit* box, const QString& text) {
 }
 
 void TEdSavedForm::ShowFailure() {
-  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(storage::CurrentFailureText()), this);
+  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(commands::CurrentFailureText()), this);
 }
 
 void TEdSavedForm::FormShow() {

@@ -35,7 +35,7 @@ class TEdSavedForm : public QDialog {
   const savedgame::SavedGameImage& Image() const { return image_; }
   bool FileLoaded() const { return fileLoaded_; }
   bool ObjectiveUpdating() const { return objectiveUpdating_; }
-  storage::FileDialogSpec OpenDialog1, SaveDialog1;
+  commands::FileDialogSpec OpenDialog1, SaveDialog1;
 
   void FormShow();
   void BtLoadClick();

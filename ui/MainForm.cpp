@@ -155,13 +155,13 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 void TMainForm::OpenRecent(const QString& path) {
   if (!QFileInfo::exists(path)) {
-    ShowError(std::string(storage::kErrorPrefix) + QDir::toNativeSeparators(path).toUtf8().toStdString() +
+    ShowError(std::string(commands::kErrorPrefix) + QDir::toNativeSeparators(path).toUtf8().toStdString() +
               " is no longer there; it leaves the list of recent files.");
     settings_.RemoveRecentFile(path);
     FillRecentMenu();
     return;
   }
-  storage::LoadByName(*this, dialogs_, set_, path.toUtf8().toStdString());
+  commands::LoadByName(*this, dialogs_, set_, path.toUtf8().toStdString());
 }
 
 void TMainForm::FillRecentMenu() {
@@ -573,16 +573,16 @@ void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
   std::vector<std::string> names;
   // The storage layer takes UTF-8 names on every system.
   for (const QString& argument : arguments) names.push_back(argument.toUtf8().toStdString());
-  storage::LoadFromArguments(*this, dialogs_, set_, names);
+  commands::LoadFromArguments(*this, dialogs_, set_, names);
 }
 
-void TMainForm::OpenVSKfile1Click() { storage::OpenVskFile(*this, dialogs_, set_); }
-void TMainForm::SaveVSKfile1Click() { storage::SaveVskFile(*this, dialogs_, set_); }
-void TMainForm::Open1Click() { storage::LoadFromPud(*this, dialogs_, set_); }
-void TMainForm::SaveAs1Click() { storage::SaveToPud(*this, dialogs_, set_); }
-void TMainForm::RemoverestrictioninfofromPUD1Click() { storage::RemoveFromPud(*this, dialogs_); }
-void TMainForm::Loadfromsavedgame1Click() { storage::LoadFromSavedGame(*this, dialogs_, set_); }
-void TMainForm::Savetosavedgame1Click() { storage::SaveToSavedGame(*this, dialogs_, set_); }
+void TMainForm::OpenVSKfile1Click() { commands::OpenVskFile(*this, dialogs_, set_); }
+void TMainForm::SaveVSKfile1Click() { commands::SaveVskFile(*this, dialogs_, set_); }
+void TMainForm::Open1Click() { commands::LoadFromPud(*this, dialogs_, set_); }
+void TMainForm::SaveAs1Click() { commands::SaveToPud(*this, dialogs_, set_); }
+void TMainForm::RemoverestrictioninfofromPUD1Click() { commands::RemoveFromPud(*this, dialogs_); }
+void TMainForm::Loadfromsavedgame1Click() { commands::LoadFromSavedGame(*this, dialogs_, set_); }
+void TMainForm::Savetosavedgame1Click() { commands::SaveToSavedGame(*this, dialogs_, set_); }
 
 // exit() rather than quit(): quit() first asks every window to close, and the about box refuses.
 void TMainForm::Exit1Click() {
@@ -590,7 +590,7 @@ void TMainForm::Exit1Click() {
   QCoreApplication::exit(0);
 }
 
-bool TMainForm::RunFileDialog(storage::FileDialogSpec& dialog) {
+bool TMainForm::RunFileDialog(commands::FileDialogSpec& dialog) {
   settings_.OfferFolder(dialog);
   return services_.RunFileDialog(dialog, this);
 }

@@ -43,7 +43,7 @@ class TabControl : public QWidget {
   QWidget* page_;
 };
 
-class TMainForm : public QMainWindow, private storage::StorageHost {
+class TMainForm : public QMainWindow, private commands::Host {
   Q_OBJECT
 
  public:
@@ -127,7 +127,7 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void PlaceSummary();
 
   // StorageHost
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override;
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
   void Redisplay() override;
@@ -139,7 +139,7 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   Settings& settings_;
   QUndoStack* undo_;
   QMenu* recentMenu_ = nullptr;
-  storage::StorageDialogs dialogs_;
+  commands::FileDialogs dialogs_;
   TAboutForm* about_ = nullptr;
   TEdSavedForm* edSaved_ = nullptr;
   TVossikSummaryForm* summary_ = nullptr;

@@ -93,7 +93,7 @@ val Texts() {
 // The restriction set the page edits and the window's commands run on it. A command
 // works on a file in emscripten's file system, put there from the bytes the page
 // holds and read back from it when the command is done.
-class Editor : public storage::StorageHost {
+class Editor : public commands::Host {
  public:
   Editor() {
     // As the window does when it is first shown.
@@ -159,11 +159,11 @@ class Editor : public storage::StorageHost {
                                                                static_cast<std::streamsize>(input_.size()));
     input_.clear();
     answer_ = path;
-    if (command == "Load") storage::LoadByName(*this, dialogs_, set_, path);
-    else if (command == "SaveVSKfile1") storage::SaveVskFile(*this, dialogs_, set_);
-    else if (command == "SaveAs1") storage::SaveToPud(*this, dialogs_, set_);
-    else if (command == "Savetosavedgame1") storage::SaveToSavedGame(*this, dialogs_, set_);
-    else if (command == "RemoverestrictioninfofromPUD1") storage::RemoveFromPud(*this, dialogs_);
+    if (command == "Load") commands::LoadByName(*this, dialogs_, set_, path);
+    else if (command == "SaveVSKfile1") commands::SaveVskFile(*this, dialogs_, set_);
+    else if (command == "SaveAs1") commands::SaveToPud(*this, dialogs_, set_);
+    else if (command == "Savetosavedgame1") commands::SaveToSavedGame(*this, dialogs_, set_);
+    else if (command == "RemoverestrictioninfofromPUD1") commands::RemoveFromPud(*this, dialogs_);
     std::ifstream written(path, std::ios::binary);
     if (written) {
       output_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
@@ -179,7 +179,7 @@ class Editor : public storage::StorageHost {
     return val(emscripten::typed_memory_view(output_.size(), output_.data()));
   }
 
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override {
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override {
     dialog.fileName = answer_;
     return true;
   }
@@ -198,7 +198,7 @@ class Editor : public storage::StorageHost {
   }
 
   RestrictionSet set_;
-  storage::StorageDialogs dialogs_;
+  commands::FileDialogs dialogs_;
   bool modified_ = false;
   std::string answer_;
   std::vector<std::uint8_t> input_, output_;

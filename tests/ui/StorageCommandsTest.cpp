@@ -166,10 +166,10 @@ TEST(FileDialogFilters, ListEveryFileUnderAllFilesAndKeepTheirCaptions) {
   TempDir dir;
   WriteBytes(dir.File("campaign-1"), Bytes(10));
   WriteBytes(dir.File("second.pud"), Bytes(10));
-  const storage::StorageDialogs dialogs;
+  const commands::FileDialogs dialogs;
   QFileDialog dialog(nullptr, "", QString::fromStdString(dir.Path()));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  ui::SetNameFilters(dialog, dialogs.OpenDialog.filter);
+  ui::SetNameFilters(dialog, dialogs.mapOpenDialog.filter);
   EXPECT_EQ(dialog.nameFilters().size(), 2);
   dialog.show();
   auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
