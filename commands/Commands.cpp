@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/CommandTable.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -170,20 +171,15 @@ class AnsweringHost : public Host {
   std::string path_;
 };
 
-// Each kind's load command, by the extension its format is known by.
-struct LoadCommand {
-  const char* extension;
-  void (*load)(Host& host, FileDialogs& dialogs, RestrictionSet& set);
-};
-const LoadCommand kLoadCommands[] = {{"vsk", OpenVskFile}, {"pud", LoadFromPud}, {"sav", LoadFromSavedGame}};
-
 }  // namespace
 
 void LoadByName(Host& host, FileDialogs& dialogs, RestrictionSet& set, const std::string& path) {
   if (const SetFormat* format = storage::FormatOfPath(path)) {
+    // The load command whose dialog picks files of this kind.
     AnsweringHost answered(host, path);
-    for (const LoadCommand& command : kLoadCommands)
-      if (std::string(command.extension) == format->extension) return command.load(answered, dialogs, set);
+    for (const Command& command : CommandTable)
+      if (command.kind == CommandKind::Load && (dialogs.*command.dialog).fileType == format->extension)
+        return command.runFile(answered, dialogs, set);
   }
   host.ShowError(kErrorPrefix + path + " is not a file Vossik opens: it opens " + storage::kKindsItOpens + ".");
 }

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include "commands/CommandTable.h"
 #include "core/WindowTexts.h"
 #include "ui/AboutForm.h"
 #include "ui/EdSavedForm.h"
@@ -53,13 +54,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 void SetHint(QWidget* widget, const QString& hint) {
   widget->setProperty("Hint", hint);
   widget->setToolTip(QString(hint).replace('\r', '\n'));
-}
-
-// A File menu command's caption, as every front end shows it.
-QString CaptionOf(const char* name) {
-  for (const MenuCommandText& command : FileCommands)
-    if (QLatin1String(command.name) == QLatin1String(name)) return command.caption;
-  return {};
 }
 
 int TagOf(QObject* sender) {
@@ -119,7 +113,6 @@ TMainForm::TMainForm(RestrictionSet& set, UiServices& services, Settings& settin
   CentreOnScreen(*this);
   // Where it was when Vossik last ended, moved onto a screen that is there now.
   restoreGeometry(settings_.Geometry("main"));
-  FormCreate();
 }
 
 void TMainForm::SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary) {
@@ -234,38 +227,10 @@ void TMainForm::BuildControls() {
   setCentralWidget(TabControl1);
   for (const SectionInfo& section : Sections) TabControl1->Tabs->addTab(section.caption);
   connect(TabControl1->Tabs, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
-
-  CbScrollBox = new QScrollArea(TabControl1);
-  CbScrollBox->setObjectName("CbScrollBox");
-  CbScrollBox->setGeometry(4, 27, 245, 316);
-  CbScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  checkBoxPane_ = new QWidget;
-  LbPlayer = new QLabel(checkBoxPane_);
-  LbPlayer->setObjectName("LbPlayer");
-  LbPlayer->setAlignment(Qt::AlignCenter);
-  QFont bold = LbPlayer->font();
-  bold.setBold(true);
-  LbPlayer->setFont(bold);
-  LbPlayer->setGeometry(0, 0, 241, 16);
-  QWidget* previous = TabControl1->Tabs;
-  for (int n = 1; n <= kCheckBoxCount; ++n) {
-    auto* box = new QCheckBox(checkBoxPane_);
-    box->setObjectName(QString::asprintf("CheckBox%d", n));
-    box->setGeometry(8, 24 + 16 * (n - 1), 209, 17);
-    // Bit n-1 as a signed 32-bit number: CheckBox32 carries -2147483648.
-    box->setProperty("Tag", static_cast<int>(static_cast<std::uint32_t>(1u) << (n - 1)));
-    connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
-  }
-  checkBoxPane_->resize(241, 24 + 16 * kCheckBoxCount + 4);
-  CbScrollBox->setWidget(checkBoxPane_);
-  for (int n = 1; n <= kCheckBoxCount; ++n) {
-    QWidget* box = checkBoxPane_->findChild<QCheckBox*>(QString::asprintf("CheckBox%d", n));
-    QWidget::setTabOrder(previous, box);
-    previous = box;
-  }
+  BuildCheckBoxColumn();
 
   LbOnlySG = MakeLabel(TabControl1, "LbOnlySG", kOnlyForSavedGames, {264, 32, 249, 25}, Qt::AlignHCenter);
-  LbOnlySG->setFont(bold);
+  LbOnlySG->setFont(LbPlayer->font());
   LbOnlySG->setStyleSheet("color: red");
   LbOnlySG->hide();
 
@@ -279,39 +244,82 @@ void TMainForm::BuildControls() {
   connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
   TakeWheelOnlyWithFocus(*PlayerCombo);
 
-  MakeLabel(TabControl1, "Label5", kDuplicateLabel, {256, 88, 249, 25}, Qt::AlignHCenter);
-  BtDupThis = MakeButton(TabControl1, DuplicateThis.name, DuplicateThis.caption, {272, 112, 97, 25});
-  BtDupAll = MakeButton(TabControl1, DuplicateAll.name, DuplicateAll.caption, {376, 112, 97, 25});
+  const std::vector<QWidget*> duplicateButtons = BuildBulkButtons(true);
   Button1 = MakeButton(TabControl1, "Button1", kShowSummary, {320, 160, 107, 25});
-  // The three rows of bulk buttons, 32 pixels apart.
-  QPushButton** const rowButtons[][2] = {{&BtResetThis, &BtResetAll}, {&BtClearThis, &BtClearAll},
-                                         {&BtSetThis, &BtSetAll}};
-  for (int row = 0; row < 3; ++row) {
-    const BulkRow& texts = BulkRows[static_cast<std::size_t>(row)];
-    const int top = 224 + 32 * row;
-    MakeLabel(TabControl1, QString("Label%1").arg(row + 1).toLatin1().constData(), texts.label,
-              {256, top + 4, 113, 16}, Qt::AlignRight);
-    *rowButtons[row][0] = MakeButton(TabControl1, texts.thisSection.name, texts.thisSection.caption, {376, top, 57, 25});
-    *rowButtons[row][1] = MakeButton(TabControl1, texts.allSections.name, texts.allSections.caption, {440, top, 57, 25});
-  }
-
-  const std::pair<QPushButton*, void (TMainForm::*)()> handlers[] = {
-      {BtResetThis, &TMainForm::BtResetThisClick}, {BtResetAll, &TMainForm::BtResetAllClick},
-      {BtClearThis, &TMainForm::BtClearThisClick}, {BtClearAll, &TMainForm::BtClearAllClick},
-      {BtSetThis, &TMainForm::BtSetThisClick},     {BtSetAll, &TMainForm::BtSetAllClick},
-      {BtDupThis, &TMainForm::BtDupThisClick},     {BtDupAll, &TMainForm::BtDupAllClick},
-      {Button1, &TMainForm::Button1Click},
-  };
-  for (const auto& [button, handler] : handlers) {
-    connect(button, &QPushButton::clicked, this, handler);
-  }
+  connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+  const std::vector<QWidget*> rowButtons = BuildBulkButtons(false);
 
   // The designed tab order: the boxes, the bulk buttons, the player, duplicate, summary.
-  for (QWidget* next : std::initializer_list<QWidget*>{BtResetThis, BtResetAll, BtClearThis, BtClearAll, BtSetThis,
-                                                       BtSetAll, PlayerCombo, BtDupThis, BtDupAll, Button1}) {
+  std::vector<QWidget*> order = rowButtons;
+  order.push_back(PlayerCombo);
+  order.insert(order.end(), duplicateButtons.begin(), duplicateButtons.end());
+  order.push_back(Button1);
+  QWidget* previous = FindCheckBox(kCheckBoxCount);
+  for (QWidget* next : order) {
     QWidget::setTabOrder(previous, next);
     previous = next;
   }
+}
+
+void TMainForm::BuildCheckBoxColumn() {
+  CbScrollBox = new QScrollArea(TabControl1);
+  CbScrollBox->setObjectName("CbScrollBox");
+  CbScrollBox->setGeometry(4, 27, 245, 316);
+  CbScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  checkBoxPane_ = new QWidget;
+  LbPlayer = new QLabel(checkBoxPane_);
+  LbPlayer->setObjectName("LbPlayer");
+  LbPlayer->setAlignment(Qt::AlignCenter);
+  QFont bold = LbPlayer->font();
+  bold.setBold(true);
+  LbPlayer->setFont(bold);
+  LbPlayer->setGeometry(0, 0, 241, 16);
+  for (int n = 1; n <= kCheckBoxCount; ++n) {
+    auto* box = new QCheckBox(checkBoxPane_);
+    box->setObjectName(QString::asprintf("CheckBox%d", n));
+    box->setGeometry(8, 24 + 16 * (n - 1), 209, 17);
+    // Bit n-1 as a signed 32-bit number: CheckBox32 carries -2147483648.
+    box->setProperty("Tag", static_cast<int>(static_cast<std::uint32_t>(1u) << (n - 1)));
+    connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
+  }
+  checkBoxPane_->resize(241, 24 + 16 * kCheckBoxCount + 4);
+  CbScrollBox->setWidget(checkBoxPane_);
+  QWidget* previous = TabControl1->Tabs;
+  for (int n = 1; n <= kCheckBoxCount; ++n) {
+    QWidget* box = FindCheckBox(n);
+    QWidget::setTabOrder(previous, box);
+    previous = box;
+  }
+}
+
+std::vector<QWidget*> TMainForm::BuildBulkButtons(bool forPlayer) {
+  // The Duplicate buttons side by side under their label; the others in rows of
+  // "This" and "All" 32 pixels apart, each after its row's label.
+  std::vector<QWidget*> buttons;
+  const char* row = nullptr;
+  int rows = 0, inRow = 0;
+  for (const commands::Command& command : commands::CommandTable) {
+    if (command.kind != commands::CommandKind::Bulk || command.needsPlayer != forPlayer) continue;
+    QRect place;
+    if (forPlayer) {
+      if (buttons.empty()) MakeLabel(TabControl1, "Label5", command.group, {256, 88, 249, 25}, Qt::AlignHCenter);
+      place = {272 + 104 * static_cast<int>(buttons.size()), 112, 97, 25};
+    } else {
+      if (!row || std::string_view(row) != command.group) {
+        row = command.group;
+        inRow = 0;
+        ++rows;
+        MakeLabel(TabControl1, QString("Label%1").arg(rows).toLatin1().constData(), row,
+                  {256, 224 + 32 * (rows - 1) + 4, 113, 16}, Qt::AlignRight);
+      }
+      place = {376 + 64 * inRow++, 224 + 32 * (rows - 1), 57, 25};
+    }
+    QPushButton* button = MakeButton(TabControl1, command.name, command.caption, place);
+    SetHint(button, command.hint);
+    connect(button, &QPushButton::clicked, this, [this, &command] { RunBulk(command); });
+    buttons.push_back(button);
+  }
+  return buttons;
 }
 
 QAction* TMainForm::AddAction(QMenu* menu, const char* name, const QString& caption) {
@@ -321,41 +329,39 @@ QAction* TMainForm::AddAction(QMenu* menu, const char* name, const QString& capt
   return action;
 }
 
+void TMainForm::BuildFileMenu(QMenu* file) {
+  // A submenu for each group of file commands, and a separator where one starts a
+  // group of its own.
+  QMenu* group = nullptr;
+  int separators = 1;
+  for (const commands::Command& command : commands::CommandTable) {
+    if (command.kind == commands::CommandKind::Bulk) continue;
+    // Named as the form designer named them: a submenu by its caption, the
+    // separators by number.
+    if (!group || group->title() != command.group) {
+      group = file->addMenu(command.group);
+      group->setObjectName(QString(command.group).remove('&') + "1");
+    } else if (command.startsGroup) {
+      group->addSeparator()->setObjectName(QString("N%1").arg(++separators));
+    }
+    QAction* item = AddAction(group, command.name, command.caption);
+    if (*command.shortcut) item->setShortcut(QKeySequence::fromString(command.shortcut, QKeySequence::PortableText));
+    connect(item, &QAction::triggered, this, [this, &command] { command.runFile(*this, dialogs_, set_); });
+  }
+}
+
 void TMainForm::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
 
   QMenu* file = bar->addMenu(kFileMenuCaption);
   file->setObjectName("File1");
-  QMenu* load = file->addMenu("&Load");
-  load->setObjectName("Load1");
-  QAction* openVsk = AddAction(load, "OpenVSKfile1", CaptionOf("OpenVSKfile1"));
-  openVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  load->addSeparator()->setObjectName("N2");
-  QAction* openPud = AddAction(load, "Open1", CaptionOf("Open1"));
-  QAction* loadSg = AddAction(load, "Loadfromsavedgame1", CaptionOf("Loadfromsavedgame1"));
-  QMenu* save = file->addMenu("&Save");
-  save->setObjectName("Save1");
-  QAction* saveVsk = AddAction(save, "SaveVSKfile1", CaptionOf("SaveVSKfile1"));
-  saveVsk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  save->addSeparator()->setObjectName("N3");
-  QAction* savePud = AddAction(save, "SaveAs1", CaptionOf("SaveAs1"));
-  QAction* saveSg = AddAction(save, "Savetosavedgame1", CaptionOf("Savetosavedgame1"));
-  save->addSeparator()->setObjectName("N4");
-  QAction* remove = AddAction(save, "RemoverestrictioninfofromPUD1", CaptionOf("RemoverestrictioninfofromPUD1"));
+  BuildFileMenu(file);
   file->addSeparator()->setObjectName("N1");
   recentMenu_ = file->addMenu("Open &Recent");
   recentMenu_->setObjectName("OpenRecent1");
   FillRecentMenu();
   QAction* exit = AddAction(file, "Exit1", "E&xit");
-
-  connect(openVsk, &QAction::triggered, this, &TMainForm::OpenVSKfile1Click);
-  connect(openPud, &QAction::triggered, this, &TMainForm::Open1Click);
-  connect(loadSg, &QAction::triggered, this, &TMainForm::Loadfromsavedgame1Click);
-  connect(saveVsk, &QAction::triggered, this, &TMainForm::SaveVSKfile1Click);
-  connect(savePud, &QAction::triggered, this, &TMainForm::SaveAs1Click);
-  connect(saveSg, &QAction::triggered, this, &TMainForm::Savetosavedgame1Click);
-  connect(remove, &QAction::triggered, this, &TMainForm::RemoverestrictioninfofromPUD1Click);
   connect(exit, &QAction::triggered, this, &TMainForm::Exit1Click);
 
   // Alt+D: Alt+E stays with "&Extras".
@@ -412,15 +418,6 @@ void TMainForm::BuildMenu() {
   about->setObjectName("About1");
   bar->addAction(about);
   connect(about, &QAction::triggered, this, &TMainForm::About1Click);
-}
-
-void TMainForm::FormCreate() {
-  SetHint(BtDupThis, DuplicateThis.hint);
-  SetHint(BtDupAll, DuplicateAll.hint);
-  for (const BulkRow& row : BulkRows) {
-    SetHint(findChild<QPushButton*>(row.thisSection.name), row.thisSection.hint);
-    SetHint(findChild<QPushButton*>(row.allSections.name), row.allSections.hint);
-  }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -536,25 +533,11 @@ void TMainForm::PlayerClick(QObject* sender) {
   PlayerComboChange();
 }
 
-void TMainForm::BtResetThisClick() { RunBulk(BulkRows[0].label, BulkRows[0].thisSection); }
-void TMainForm::BtResetAllClick() { RunBulk(BulkRows[0].label, BulkRows[0].allSections); }
-void TMainForm::BtClearThisClick() { RunBulk(BulkRows[1].label, BulkRows[1].thisSection); }
-void TMainForm::BtClearAllClick() { RunBulk(BulkRows[1].label, BulkRows[1].allSections); }
-void TMainForm::BtSetThisClick() { RunBulk(BulkRows[2].label, BulkRows[2].thisSection); }
-void TMainForm::BtSetAllClick() { RunBulk(BulkRows[2].label, BulkRows[2].allSections); }
-
-void TMainForm::BtDupThisClick() {
-  if (CurrentPlayer() >= 0) RunBulk(kDuplicateLabel, DuplicateThis);
-}
-
-void TMainForm::BtDupAllClick() {
-  if (CurrentPlayer() >= 0) RunBulk(kDuplicateLabel, DuplicateAll);
-}
-
 // A bulk button leaves the caption as it is, and so do its undo and redo.
-void TMainForm::RunBulk(const char* label, const BulkButton& button) {
-  RecordChange(QString(label) + ": " + button.caption, false,
-               [&] { button.apply(set_, CurrentSection(), CurrentPlayer()); });
+void TMainForm::RunBulk(const commands::Command& command) {
+  if (!commands::CanRun(command, CurrentSection(), CurrentPlayer())) return;
+  RecordChange(QString(command.group) + ": " + command.caption, false,
+               [&] { command.edit(set_, CurrentSection(), CurrentPlayer()); });
   TabControl1Change();
 }
 
@@ -575,14 +558,6 @@ void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
   for (const QString& argument : arguments) names.push_back(argument.toUtf8().toStdString());
   commands::LoadFromArguments(*this, dialogs_, set_, names);
 }
-
-void TMainForm::OpenVSKfile1Click() { commands::OpenVskFile(*this, dialogs_, set_); }
-void TMainForm::SaveVSKfile1Click() { commands::SaveVskFile(*this, dialogs_, set_); }
-void TMainForm::Open1Click() { commands::LoadFromPud(*this, dialogs_, set_); }
-void TMainForm::SaveAs1Click() { commands::SaveToPud(*this, dialogs_, set_); }
-void TMainForm::RemoverestrictioninfofromPUD1Click() { commands::RemoveFromPud(*this, dialogs_); }
-void TMainForm::Loadfromsavedgame1Click() { commands::LoadFromSavedGame(*this, dialogs_, set_); }
-void TMainForm::Savetosavedgame1Click() { commands::SaveToSavedGame(*this, dialogs_, set_); }
 
 // exit() rather than quit(): quit() first asks every window to close, and the about box refuses.
 void TMainForm::Exit1Click() {

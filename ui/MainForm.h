@@ -3,10 +3,10 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
+#include "commands/CommandTable.h"
 #include "core/RestrictionSet.h"
-#include "core/WindowTexts.h"
-#include "commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 
@@ -67,24 +67,9 @@ class TMainForm : public QMainWindow, private commands::Host {
   void CheckBoxClick(QObject* sender);
   void SectionClick(QObject* sender);
   void PlayerClick(QObject* sender);
-  void BtResetThisClick();
-  void BtResetAllClick();
-  void BtClearThisClick();
-  void BtClearAllClick();
-  void BtSetThisClick();
-  void BtSetAllClick();
-  void BtDupThisClick();
-  void BtDupAllClick();
   void Button1Click();
   void About1Click();
   void Editasavedgame1Click();
-  void OpenVSKfile1Click();
-  void SaveVSKfile1Click();
-  void Open1Click();
-  void SaveAs1Click();
-  void RemoverestrictioninfofromPUD1Click();
-  void Loadfromsavedgame1Click();
-  void Savetosavedgame1Click();
   void Exit1Click();
   // Loads a file from the "Open Recent" list, or says it is gone and drops it.
   void OpenRecent(const QString& path);
@@ -98,8 +83,7 @@ class TMainForm : public QMainWindow, private commands::Host {
   QLabel* LbPlayer;
   QLabel* LbOnlySG;
   QComboBox* PlayerCombo;
-  QPushButton *BtDupThis, *BtDupAll, *Button1;
-  QPushButton *BtResetThis, *BtResetAll, *BtClearThis, *BtClearAll, *BtSetThis, *BtSetAll;
+  QPushButton* Button1;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -108,9 +92,12 @@ class TMainForm : public QMainWindow, private commands::Host {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void FormCreate();
   void BuildControls();
+  void BuildCheckBoxColumn();
+  // The bulk buttons that need a player, or the others, in their designed places.
+  std::vector<QWidget*> BuildBulkButtons(bool forPlayer);
   void BuildMenu();
+  void BuildFileMenu(QMenu* file);
   int WidenForTabs();
   void FollowResizes(int designedWidth);
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
@@ -119,8 +106,8 @@ class TMainForm : public QMainWindow, private commands::Host {
   void SetModified(bool modified);
   // Makes the change and puts it on the undo stack under `text`, when it changed the set.
   void RecordChange(const QString& text, bool marks, const std::function<void()>& change);
-  // A bulk button's change, under "label: caption", and the redisplay.
-  void RunBulk(const char* label, const BulkButton& button);
+  // A bulk button's change, under "row: caption", and the redisplay.
+  void RunBulk(const commands::Command& command);
   void FillRecentMenu();
   // The windows' places and whether the summary shows, for the next start.
   void KeepWindows();

@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "commands/CommandTable.h"
 #include "core/RestrictionSet.h"
 #include "core/Summary.h"
 #include "core/WindowTexts.h"
-#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 
 namespace vossik::web {
@@ -21,12 +22,13 @@ using emscripten::val;
 
 namespace {
 
-val ButtonTexts(const BulkButton& button) {
-  val texts = val::object();
-  texts.set("name", button.name);
-  texts.set("caption", button.caption);
-  texts.set("hint", button.hint);
-  return texts;
+const char* KindName(commands::CommandKind kind) {
+  switch (kind) {
+    case commands::CommandKind::Load: return "load";
+    case commands::CommandKind::Save: return "save";
+    case commands::CommandKind::Bulk: return "bulk";
+  }
+  return "";
 }
 
 template <typename Strings>
@@ -45,7 +47,6 @@ val Texts() {
   texts.set("modifiedMark", kModifiedMark);
   texts.set("onlyForSavedGames", kOnlyForSavedGames);
   texts.set("playerLabel", kPlayerLabel);
-  texts.set("duplicateLabel", kDuplicateLabel);
   texts.set("showSummary", kShowSummary);
   texts.set("summaryCaption", kSummaryCaption);
   texts.set("errorCaption", kErrorCaption);
@@ -66,27 +67,27 @@ val Texts() {
   }
   texts.set("sections", sections);
 
-  val rows = val::array();
-  for (const BulkRow& row : BulkRows) {
-    val rowTexts = val::object();
-    rowTexts.set("label", row.label);
-    rowTexts.set("thisSection", ButtonTexts(row.thisSection));
-    rowTexts.set("allSections", ButtonTexts(row.allSections));
-    rows.call<void>("push", rowTexts);
-  }
-  texts.set("bulkRows", rows);
-  texts.set("duplicateThis", ButtonTexts(DuplicateThis));
-  texts.set("duplicateAll", ButtonTexts(DuplicateAll));
-
-  val commands = val::array();
-  for (const MenuCommandText& command : FileCommands) {
+  // The commands, each with what the page needs to offer it: a file command's kind
+  // of file, and whether it makes a new file or writes into one that is there.
+  const commands::FileDialogs dialogs;
+  val commandList = val::array();
+  for (const commands::Command& command : commands::CommandTable) {
     val item = val::object();
     item.set("name", command.name);
+    item.set("kind", KindName(command.kind));
+    item.set("group", command.group);
     item.set("caption", command.caption);
-    commands.call<void>("push", item);
+    item.set("hint", command.hint);
+    item.set("needsPlayer", command.needsPlayer);
+    if (command.dialog) {
+      const commands::FileDialogSpec& dialog = dialogs.*command.dialog;
+      item.set("fileType", dialog.fileType);
+      item.set("newFile", !dialog.fileMustExist);
+    }
+    commandList.call<void>("push", item);
   }
+  texts.set("commands", commandList);
   texts.set("fileMenu", kFileMenuCaption);
-  texts.set("fileCommands", commands);
   return texts;
 }
 
@@ -114,13 +115,8 @@ class Editor : public commands::Host {
 
   // A bulk button, by its name; they leave the mark as it is, as the window's do.
   void Bulk(const std::string& name, int section, int player) {
-    if (!IsSectionIndex(section)) return;
-    for (const BulkRow& row : BulkRows)
-      for (const BulkButton* button : {&row.thisSection, &row.allSections})
-        if (name == button->name) return button->apply(set_, section, player);
-    if (!IsPlayerIndex(player)) return;
-    for (const BulkButton* button : {&DuplicateThis, &DuplicateAll})
-      if (name == button->name) return button->apply(set_, section, player);
+    const commands::Command* command = commands::CommandNamed(name);
+    if (command && command->edit && commands::CanRun(*command, section, player)) command->edit(set_, section, player);
   }
 
   bool Modified() const { return modified_; }
@@ -138,40 +134,21 @@ class Editor : public commands::Host {
     return val(emscripten::typed_memory_view(input_.size(), input_.data()));
   }
 
-  // Runs a File menu command, by its item's name, on the file `name` whose bytes are
-  // in `Input` (none for a .vsk file being saved), as if its dialog had been answered
-  // with that file; the load commands take the kind from the name. Returns the
-  // messages it showed, each {caption, icon, text}, and the file's bytes afterwards
-  // (`Output`), or nothing when the file is not there.
+  // Runs a File menu command, by its name in the table of commands, on the file
+  // `name` whose bytes are in `Input` (none for a .vsk file being saved), as if its
+  // dialog had been answered with that file. Returns the messages it showed, each
+  // {caption, icon, text}, and the file's bytes afterwards (`Output`), or nothing
+  // when the file is not there.
   val Run(const std::string& command, const std::string& name, bool withInput) {
-    messages_ = val::array();
-    output_.clear();
-    hasOutput_ = false;
-    namespace fs = std::filesystem;
-    // The file keeps its own name in a folder of its own, so that messages name it
-    // as the user knows it.
-    const fs::path folder = "/files";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
-    const std::string path = fs::path(name).filename().string();
-    if (withInput) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(input_.data()),
-                                                               static_cast<std::streamsize>(input_.size()));
-    input_.clear();
-    answer_ = path;
-    if (command == "Load") commands::LoadByName(*this, dialogs_, set_, path);
-    else if (command == "SaveVSKfile1") commands::SaveVskFile(*this, dialogs_, set_);
-    else if (command == "SaveAs1") commands::SaveToPud(*this, dialogs_, set_);
-    else if (command == "Savetosavedgame1") commands::SaveToSavedGame(*this, dialogs_, set_);
-    else if (command == "RemoverestrictioninfofromPUD1") commands::RemoveFromPud(*this, dialogs_);
-    std::ifstream written(path, std::ios::binary);
-    if (written) {
-      output_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
-      hasOutput_ = true;
-    }
-    fs::current_path("/");
-    fs::remove_all(folder);
-    return messages_;
+    const commands::Command* entry = commands::CommandNamed(command);
+    return OnFile(name, withInput, [&](const std::string&) {
+      if (entry && entry->runFile) entry->runFile(*this, dialogs_, set_);
+    });
+  }
+
+  // Loads the file as the load command for its name's kind does, as `Run` runs a command.
+  val Load(const std::string& name, bool withInput) {
+    return OnFile(name, withInput, [&](const std::string& path) { commands::LoadByName(*this, dialogs_, set_, path); });
   }
 
   val Output() const {
@@ -189,6 +166,33 @@ class Editor : public commands::Host {
   void MarkUnmodified() override { modified_ = false; }
 
  private:
+  val OnFile(const std::string& name, bool withInput, const std::function<void(const std::string& path)>& work) {
+    messages_ = val::array();
+    output_.clear();
+    hasOutput_ = false;
+    namespace fs = std::filesystem;
+    // The file keeps its own name in a folder of its own, so that messages name it
+    // as the user knows it.
+    const fs::path folder = "/files";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    const std::string path = fs::path(name).filename().string();
+    if (withInput) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(input_.data()),
+                                                               static_cast<std::streamsize>(input_.size()));
+    input_.clear();
+    answer_ = path;
+    work(path);
+    std::ifstream written(path, std::ios::binary);
+    if (written) {
+      output_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+      hasOutput_ = true;
+    }
+    fs::current_path("/");
+    fs::remove_all(folder);
+    return messages_;
+  }
+
   void Show(const char* caption, const char* icon, const std::string& text) {
     val message = val::object();
     message.set("caption", caption);
@@ -218,6 +222,7 @@ EMSCRIPTEN_BINDINGS(vossik) {
       .function("summary", &Editor::Summary)
       .function("input", &Editor::Input)
       .function("run", &Editor::Run)
+      .function("load", &Editor::Load)
       .function("output", &Editor::Output);
 }
 

@@ -1,4 +1,5 @@
 #include "commands/Commands.h"
+#include "commands/CommandTable.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -110,18 +111,15 @@ TEST_F(StorageCommands, CancelledDialogsChangeNothing) {
   Use(edited);
   const RestrictionSet before = set;
   dialogs.vskSaveDialog.fileName = "kept.vsk";
-  for (auto command : {+[](Host& h, FileDialogs& d, RestrictionSet& s) { OpenVskFile(h, d, s); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet& s) { SaveVskFile(h, d, s); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet& s) { LoadFromPud(h, d, s); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet& s) { SaveToPud(h, d, s); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet&) { RemoveFromPud(h, d); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet& s) { LoadFromSavedGame(h, d, s); },
-                       +[](Host& h, FileDialogs& d, RestrictionSet& s) { SaveToSavedGame(h, d, s); }}) {
+  for (const Command& command : CommandTable) {
+    if (!command.runFile) continue;
     host.answers.push_back(std::nullopt);
-    command(host, dialogs, set);
+    command.runFile(host, dialogs, set);
+    EXPECT_EQ(host.titles.back(), (dialogs.*command.dialog).title) << command.name << " asks its own dialog";
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(set == before);
   }
+  EXPECT_EQ(host.titles.size(), 7u);
   EXPECT_EQ(dialogs.vskSaveDialog.fileName, "kept.vsk");
 }
 

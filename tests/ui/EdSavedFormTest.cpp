@@ -475,7 +475,7 @@ TEST_F(Editor, TheWheelChangesAListOnlyWhileItHasTheFocus) {
   EXPECT_EQ(ed->Image().Era(), 1);
 
   // The same holds for the player list of the main window.
-  form->BtResetAll->setFocus();
+  Button("BtResetAll")->setFocus();
   wheel(form->PlayerCombo);
   EXPECT_EQ(form->PlayerCombo->currentIndex(), 0);
 }

@@ -57,7 +57,7 @@ TEST_F(Habits, UndoAndRedoTakeBackEveryChangeWithItsNameAndLoadsForgetThem) {
   defaults.ResetAllSections();
   Click(Box(1));
   const Block afterBox = program->Set.ToBlock();
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   EXPECT_EQ(Item("Undo1")->text(), "&Undo Clear all fields: All");
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(program->Set.ToBlock(), afterBox);
@@ -75,8 +75,8 @@ TEST_F(Habits, UndoAndRedoTakeBackEveryChangeWithItsNameAndLoadsForgetThem) {
   ui.fileAnswers = {dir.File("saved.vsk")};
   Pick("SaveVSKfile1");
   EXPECT_FALSE(Item("Undo1")->isEnabled()) << "the set stands for a file now";
-  Click(form->BtResetThis);  // no change: nothing to undo
-  Click(form->BtClearThis);
+  Click(Button("BtResetThis"));  // no change: nothing to undo
+  Click(Button("BtClearThis"));
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta") << "a bulk button and its undo leave the caption";
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
@@ -118,13 +118,13 @@ TEST_F(Habits, RecentFilesListTheLastEightNewestFirstAndDropTheGone) {
   EXPECT_EQ(items[0], "&1 " + QDir::toNativeSeparators(QString::fromStdString(dir.File("set.vsk"))));
   EXPECT_TRUE(items[7].endsWith("m3.pud"));
 
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Pick("Recent2");  // m9.pud
   EXPECT_EQ(program->Set.ToBlock()[0], firstOfBlock);
   EXPECT_TRUE(RecentItems()[0].endsWith("m9.pud"));
 
   QFile::remove(QString::fromStdString(dir.File("m8.pud")));
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Pick("Recent3");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "An error occured: " + QDir::toNativeSeparators(QString::fromStdString(

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <numeric>
 
+#include "commands/CommandTable.h"
 #include "core/Summary.h"
 #include "ui/ProgramFixture.h"
 
@@ -158,34 +159,34 @@ TEST_F(MainWindow, TabsSectionMenuPlayerListAndPlayerMenuStayInStep) {
 }
 
 TEST_F(MainWindow, BulkButtonsEditEverySlotAndNeverMarkTheCaption) {
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   for (int s = 0; s < kSectionCount; ++s)
     for (Word w : program->Set.SectionArray(s)) EXPECT_EQ(w, 0u);
   for (int n = 1; n <= 31; ++n) EXPECT_FALSE(Box(n)->isChecked());
   EXPECT_EQ(Row(2), "Footman                 :                ");
 
   ChooseTab(2);
-  Click(form->BtSetThis);
+  Click(Button("BtSetThis"));
   for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0xFFFFFFFFu);
   EXPECT_EQ(program->Set.Array(ArrayId::AllowedSpells)[0], 0u);
   EXPECT_EQ(Row(60), "H - Holy Vision         : x x x x x x x x");
   EXPECT_EQ(Row(36), "H - Holy Vision         :                ");
 
-  Click(form->BtResetThis);
+  Click(Button("BtResetThis"));
   for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
   EXPECT_TRUE(Box(6)->isChecked());
   EXPECT_FALSE(Box(1)->isChecked());
 
-  Click(form->BtSetAll);
+  Click(Button("BtSetAll"));
   for (int s = 0; s < kSectionCount; ++s)
     for (Word w : program->Set.SectionArray(s)) EXPECT_EQ(w, 0xFFFFFFFFu);
   for (const SummaryRows& rows : SummaryRowTable)
     for (int row = rows.firstRow; row < rows.firstRow + rows.count; ++row)
       EXPECT_TRUE(Row(row).endsWith(" x x x x x x x x")) << row;
 
-  Click(form->BtClearThis);
+  Click(Button("BtClearThis"));
   EXPECT_EQ(program->Set.Array(ArrayId::LearnedSpells)[12], 0u);
-  Click(form->BtResetAll);
+  Click(Button("BtResetAll"));
   RestrictionSet defaults;
   defaults.ResetAllSections();
   EXPECT_TRUE(program->Set == defaults);
@@ -195,7 +196,7 @@ TEST_F(MainWindow, BulkButtonsEditEverySlotAndNeverMarkTheCaption) {
 TEST_F(MainWindow, DuplicateCopiesTheCurrentPlayersWordToAllSixteenSlots) {
   ChoosePlayer(1);
   Click(Box(2));  // player 2 loses "Peasant"
-  Click(form->BtDupThis);
+  Click(Button("BtDupThis"));
   for (Word w : program->Set.Array(ArrayId::AllowedUnits)) EXPECT_EQ(w, 0xFFFFFFFDu);
   EXPECT_FALSE(Box(2)->isChecked());
   ChoosePlayer(6);
@@ -204,23 +205,23 @@ TEST_F(MainWindow, DuplicateCopiesTheCurrentPlayersWordToAllSixteenSlots) {
 
   ChooseTab(4);
   Click(Box(1));  // player 7 researches "H - Holy Vision"
-  Click(form->BtDupAll);
+  Click(Button("BtDupAll"));
   for (Word w : program->Set.Array(ArrayId::SpellsInProcess)) EXPECT_EQ(w, 1u);
   for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
   EXPECT_EQ(Row(84), "H - Holy Vision         : x x x x x x x x");
 }
 
 TEST_F(MainWindow, ButtonsCarryTheirHints) {
-  EXPECT_EQ(form->BtDupThis->property("Hint").toString(),
-            "Set the other player's values to\rthe same as the current player's.\r(Only for the selected section)");
-  EXPECT_EQ(form->BtDupAll->toolTip(),
+  int bulkButtons = 0;
+  for (const commands::Command& command : commands::CommandTable) {
+    if (command.kind != commands::CommandKind::Bulk) continue;
+    ++bulkButtons;
+    EXPECT_EQ(Button(command.name)->property("Hint").toString(), command.hint);
+    EXPECT_EQ(Button(command.name)->toolTip(), QString(command.hint).replace('\r', '\n'));
+  }
+  EXPECT_EQ(bulkButtons, 8);
+  EXPECT_EQ(Button("BtDupAll")->toolTip(),
             "Set the other player's values to\nthe same as the current player's.\n(For all sections)");
-  EXPECT_EQ(form->BtResetThis->toolTip(), "Resets the current section to default values");
-  EXPECT_EQ(form->BtResetAll->toolTip(), "Resets all sections to default values");
-  EXPECT_EQ(form->BtClearThis->toolTip(), "Clears all fields in the current section");
-  EXPECT_EQ(form->BtClearAll->toolTip(), "Clears all fields in all sections");
-  EXPECT_EQ(form->BtSetThis->toolTip(), "Sets all fields in the current section");
-  EXPECT_EQ(form->BtSetAll->toolTip(), "Sets all fields in all sections");
   EXPECT_TRUE(form->Button1->toolTip().isEmpty());
 }
 
@@ -265,7 +266,7 @@ TEST_F(MainWindow, ShowSummaryOpensOneToolWindowAndRaisesIt) {
   EXPECT_EQ(QApplication::topLevelWidgets().count(summary), 1);
   summary->close();
   EXPECT_FALSE(summary->isVisible());
-  Click(form->BtClearAll);  // updates go on while it is hidden
+  Click(Button("BtClearAll"));  // updates go on while it is hidden
   EXPECT_EQ(Row(2), "Footman                 :                ");
   Click(form->Button1);
   EXPECT_TRUE(summary->isVisible());
@@ -324,7 +325,7 @@ TEST_F(MainWindow, TheCheckBoxColumnFollowsTheWindowsHeightSoItsEndStaysInReach)
     QScrollBar* scroll = form->CbScrollBox->verticalScrollBar();
     EXPECT_EQ(scroll->isVisible(), size.height() < 1100);
     // Every control beside the column is whole on the page.
-    for (QWidget* w : {static_cast<QWidget*>(form->BtSetAll), static_cast<QWidget*>(form->BtDupAll)})
+    for (QWidget* w : {Button("BtSetAll"), Button("BtDupAll")})
       EXPECT_TRUE(form->TabControl1->rect().contains(w->geometry())) << w->objectName().toStdString();
     // The last box can be scrolled to and clicked.
     scroll->setValue(scroll->maximum());

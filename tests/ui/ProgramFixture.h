@@ -33,6 +33,7 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override { program.reset(); }
 
   QCheckBox* Box(int n) { return form->findChild<QCheckBox*>(QString("CheckBox%1").arg(n)); }
+  QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
 
   // A user's click on the box.
   void Click(QCheckBox* box) {

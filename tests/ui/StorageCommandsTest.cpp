@@ -23,7 +23,7 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
   EXPECT_EQ(ui.dialogsShown[0].title, "Save .VSK file as");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
 
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   ui.fileAnswers = {path};
   QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(ui.dialogsShown.back().title, "Select a .VSK file to open");
@@ -41,7 +41,7 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
 TEST_F(StorageWindow, AFailedLoadShowsTheErrorBoxAndTheDefaultsEverywhere) {
   TempDir dir;
   WriteBytes(dir.File("short.vsk"), Bytes(383, 0));
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Click(Box(1));
   ui.fileAnswers = {dir.File("short.vsk")};
   Pick("OpenVSKfile1");
@@ -80,7 +80,7 @@ TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) 
   EXPECT_EQ(ReadBytes(map).size(), original.size() + 392);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
 
-  Click(form->BtResetAll);
+  Click(Button("BtResetAll"));
   ui.fileAnswers = {map};
   Pick("Open1");
   EXPECT_EQ(program->Set.ToBlock(), edited);
@@ -134,7 +134,7 @@ TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.file);
     WriteBytes(dir.File(kind.file), kind.bytes);
-    Click(form->BtClearAll);
+    Click(Button("BtClearAll"));
     Click(Box(1));
     form->LoadFromCommandLine({QString::fromStdString(dir.File(kind.file))});
     EXPECT_TRUE(ui.messages.empty());
