@@ -1,4 +1,4 @@
-#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
 
 #include <algorithm>
 
@@ -23,9 +23,9 @@
 
 #include "commands/CommandTable.h"
 #include "core/WindowTexts.h"
-#include "ui/AboutForm.h"
-#include "ui/EdSavedForm.h"
-#include "ui/SummaryForm.h"
+#include "ui/AboutBox.h"
+#include "ui/SavedGameEditor.h"
+#include "ui/SummaryWindow.h"
 #include "ui/Widgets.h"
 
 namespace vossik::ui {
@@ -56,12 +56,6 @@ void SetHint(QWidget* widget, const QString& hint) {
   widget->setToolTip(QString(hint).replace('\r', '\n'));
 }
 
-int TagOf(QObject* sender) {
-  bool ok = false;
-  const int tag = sender ? sender->property("Tag").toInt(&ok) : 0;
-  return ok ? tag : -1;
-}
-
 }  // namespace
 
 TabControl::TabControl(QWidget* parent) : QWidget(parent), Tabs(new QTabBar(this)), page_(new QWidget(this)) {
@@ -84,7 +78,7 @@ void TabControl::resizeEvent(QResizeEvent* event) {
 // the set held before and after it.
 class SetChange : public QUndoCommand {
  public:
-  SetChange(TMainForm& form, const QString& text, const Block& before, const Block& after, bool marks)
+  SetChange(MainWindow& form, const QString& text, const Block& before, const Block& after, bool marks)
       : QUndoCommand(text), form_(form), before_(before), after_(after), marks_(marks) {}
   void undo() override { form_.ShowChange(before_, marks_); }
   void redo() override {
@@ -94,13 +88,13 @@ class SetChange : public QUndoCommand {
   }
 
  private:
-  TMainForm& form_;
+  MainWindow& form_;
   Block before_, after_;
   bool marks_;
   bool done_ = true;
 };
 
-TMainForm::TMainForm(RestrictionSet& set, UiServices& services, Settings& settings)
+MainWindow::MainWindow(RestrictionSet& set, UiServices& services, Settings& settings)
     : set_(set), services_(services), settings_(settings), undo_(new QUndoStack(this)) {
   setObjectName("MainForm");
   setWindowTitle("Vossik");
@@ -115,38 +109,38 @@ TMainForm::TMainForm(RestrictionSet& set, UiServices& services, Settings& settin
   restoreGeometry(settings_.Geometry("main"));
 }
 
-void TMainForm::SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary) {
+void MainWindow::SetWindows(AboutBox* about, SavedGameEditor* editor, SummaryWindow* summary) {
   about_ = about;
-  edSaved_ = edSaved;
+  editor_ = editor;
   summary_ = summary;
 }
 
-void TMainForm::RecordChange(const QString& text, bool marks, const std::function<void()>& change) {
+void MainWindow::RecordChange(const QString& text, bool marks, const std::function<void()>& change) {
   const Block before = set_.ToBlock();
   change();
   const Block after = set_.ToBlock();
   if (after != before) undo_->push(new SetChange(*this, text, before, after, marks));
 }
 
-void TMainForm::ShowChange(const Block& block, bool marks) {
+void MainWindow::ShowChange(const Block& block, bool marks) {
   set_.FromBlock(block);
   Redisplay();
   if (marks) SetModified(true);
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   // A file of another kind is refused here, by the cursor.
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TMainForm::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const QString path = DroppedFile(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   LoadFromCommandLine({path});
 }
 
-void TMainForm::OpenRecent(const QString& path) {
+void MainWindow::OpenRecent(const QString& path) {
   if (!QFileInfo::exists(path)) {
     ShowError(std::string(commands::kErrorPrefix) + QDir::toNativeSeparators(path).toUtf8().toStdString() +
               " is no longer there; it leaves the list of recent files.");
@@ -157,7 +151,7 @@ void TMainForm::OpenRecent(const QString& path) {
   commands::LoadByName(*this, dialogs_, set_, path.toUtf8().toStdString());
 }
 
-void TMainForm::FillRecentMenu() {
+void MainWindow::FillRecentMenu() {
   recentMenu_->clear();
   const QStringList files = settings_.RecentFiles();
   for (int i = 0; i < files.size(); ++i) {
@@ -176,84 +170,84 @@ void TMainForm::FillRecentMenu() {
   recentMenu_->setEnabled(!files.isEmpty());
 }
 
-void TMainForm::PlaceSummary() {
+void MainWindow::PlaceSummary() {
   // Once, when it first shows: where it was when Vossik last ended.
   if (summaryPlaced_) return;
   summaryPlaced_ = true;
   summary_->restoreGeometry(settings_.Geometry("summary"));
 }
 
-void TMainForm::KeepWindows() {
+void MainWindow::KeepWindows() {
   settings_.SetGeometry("main", saveGeometry());
   settings_.SetGeometry("summary", summary_->saveGeometry());
   settings_.SetSummaryShown(summary_->isVisible());
 }
 
-int TMainForm::WidenForTabs() {
+int MainWindow::WidenForTabs() {
   // The tab captions must all show; where the font is wider than the one the window
   // was drawn for, the window grows and the extra room goes to the check boxes and,
   // half of it, to the gap beside them.
-  const int extra = TabControl1->Tabs->sizeHint().width() + 8 - 547;
+  const int extra = SectionTabs->Tabs->sizeHint().width() + 8 - 547;
   if (extra <= 0) return 0;
   CbScrollBox->resize(CbScrollBox->width() + extra / 2, CbScrollBox->height());
   checkBoxPane_->resize(checkBoxPane_->width() + extra / 2, checkBoxPane_->height());
   LbPlayer->resize(checkBoxPane_->width(), LbPlayer->height());
-  for (QWidget* child : TabControl1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child != CbScrollBox && child != TabControl1->Tabs && child->x() >= 256) child->move(child->x() + extra / 2, child->y());
+  for (QWidget* child : SectionTabs->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != CbScrollBox && child != SectionTabs->Tabs && child->x() >= 256) child->move(child->x() + extra / 2, child->y());
   }
   return extra;
 }
 
-void TMainForm::FollowResizes(int designedWidth) {
+void MainWindow::FollowResizes(int designedWidth) {
   // The check-box column keeps its designed gap to the bottom at any height, so its
   // scroll arrows and last boxes stay in sight.
   const int pageHeight = 403 - menuBar()->sizeHint().height();
   const int gap = pageHeight - CbScrollBox->geometry().bottom() - 1;
-  TabControl1->Resized = [this, gap] {
-    CbScrollBox->resize(CbScrollBox->width(), std::max(48, TabControl1->height() - CbScrollBox->y() - gap));
+  SectionTabs->Resized = [this, gap] {
+    CbScrollBox->resize(CbScrollBox->width(), std::max(48, SectionTabs->height() - CbScrollBox->y() - gap));
   };
   // Smaller than this, the buttons beside the column would be cut off.
   QRect controls;
-  for (QWidget* child : TabControl1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (child != CbScrollBox && child != TabControl1->Tabs) controls |= child->geometry();
+  for (QWidget* child : SectionTabs->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child != CbScrollBox && child != SectionTabs->Tabs) controls |= child->geometry();
   }
   setMinimumSize(std::min(designedWidth, controls.right() + 9),
                  menuBar()->sizeHint().height() + controls.bottom() + 9);
 }
 
-void TMainForm::BuildControls() {
-  TabControl1 = new TabControl(this);
-  TabControl1->setObjectName("TabControl1");
-  setCentralWidget(TabControl1);
-  for (const SectionInfo& section : Sections) TabControl1->Tabs->addTab(section.caption);
-  connect(TabControl1->Tabs, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
+void MainWindow::BuildControls() {
+  SectionTabs = new TabControl(this);
+  SectionTabs->setObjectName("TabControl1");
+  setCentralWidget(SectionTabs);
+  for (const SectionInfo& section : Sections) SectionTabs->Tabs->addTab(section.caption);
+  connect(SectionTabs->Tabs, &QTabBar::currentChanged, this, [this] { ShowSection(); });
   BuildCheckBoxColumn();
 
-  LbOnlySG = MakeLabel(TabControl1, "LbOnlySG", kOnlyForSavedGames, {264, 32, 249, 25}, Qt::AlignHCenter);
+  LbOnlySG = MakeLabel(SectionTabs, "LbOnlySG", kOnlyForSavedGames, {264, 32, 249, 25}, Qt::AlignHCenter);
   LbOnlySG->setFont(LbPlayer->font());
   LbOnlySG->setStyleSheet("color: red");
   LbOnlySG->hide();
 
-  QLabel* playerLabel = MakeLabel(TabControl1, "Label4", kPlayerLabel, {256, 60, 57, 16}, Qt::AlignRight);
-  PlayerCombo = new QComboBox(TabControl1);
+  QLabel* playerLabel = MakeLabel(SectionTabs, "Label4", kPlayerLabel, {256, 60, 57, 16}, Qt::AlignRight);
+  PlayerCombo = new QComboBox(SectionTabs);
   PlayerCombo->setObjectName("PlayerCombo");
   PlayerCombo->setGeometry(320, 56, 129, 24);
   for (const char* name : PlayerNames) PlayerCombo->addItem(name);
   PlayerCombo->setCurrentIndex(-1);
   playerLabel->setBuddy(PlayerCombo);  // so that a screen reader names the list
-  connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerComboChange(); });
+  connect(PlayerCombo, &QComboBox::activated, this, [this] { PlayerChosen(); });
   TakeWheelOnlyWithFocus(*PlayerCombo);
 
   const std::vector<QWidget*> duplicateButtons = BuildBulkButtons(true);
-  Button1 = MakeButton(TabControl1, "Button1", kShowSummary, {320, 160, 107, 25});
-  connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+  ShowSummaryButton = MakeButton(SectionTabs, "Button1", kShowSummary, {320, 160, 107, 25});
+  connect(ShowSummaryButton, &QPushButton::clicked, this, &MainWindow::ShowSummary);
   const std::vector<QWidget*> rowButtons = BuildBulkButtons(false);
 
   // The designed tab order: the boxes, the bulk buttons, the player, duplicate, summary.
   std::vector<QWidget*> order = rowButtons;
   order.push_back(PlayerCombo);
   order.insert(order.end(), duplicateButtons.begin(), duplicateButtons.end());
-  order.push_back(Button1);
+  order.push_back(ShowSummaryButton);
   QWidget* previous = FindCheckBox(kCheckBoxCount);
   for (QWidget* next : order) {
     QWidget::setTabOrder(previous, next);
@@ -261,8 +255,8 @@ void TMainForm::BuildControls() {
   }
 }
 
-void TMainForm::BuildCheckBoxColumn() {
-  CbScrollBox = new QScrollArea(TabControl1);
+void MainWindow::BuildCheckBoxColumn() {
+  CbScrollBox = new QScrollArea(SectionTabs);
   CbScrollBox->setObjectName("CbScrollBox");
   CbScrollBox->setGeometry(4, 27, 245, 316);
   CbScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -278,13 +272,14 @@ void TMainForm::BuildCheckBoxColumn() {
     auto* box = new QCheckBox(checkBoxPane_);
     box->setObjectName(QString::asprintf("CheckBox%d", n));
     box->setGeometry(8, 24 + 16 * (n - 1), 209, 17);
-    // Bit n-1 as a signed 32-bit number: CheckBox32 carries -2147483648.
-    box->setProperty("Tag", static_cast<int>(static_cast<std::uint32_t>(1u) << (n - 1)));
-    connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
+    // Its bit, also as the box's Tag, a signed 32-bit number: CheckBox32 carries -2147483648.
+    const Word mask = Word{1} << (n - 1);
+    box->setProperty("Tag", static_cast<int>(mask));
+    connect(box, &QCheckBox::toggled, this, [this, box, mask] { BoxToggled(*box, mask); });
   }
   checkBoxPane_->resize(241, 24 + 16 * kCheckBoxCount + 4);
   CbScrollBox->setWidget(checkBoxPane_);
-  QWidget* previous = TabControl1->Tabs;
+  QWidget* previous = SectionTabs->Tabs;
   for (int n = 1; n <= kCheckBoxCount; ++n) {
     QWidget* box = FindCheckBox(n);
     QWidget::setTabOrder(previous, box);
@@ -292,7 +287,7 @@ void TMainForm::BuildCheckBoxColumn() {
   }
 }
 
-std::vector<QWidget*> TMainForm::BuildBulkButtons(bool forPlayer) {
+std::vector<QWidget*> MainWindow::BuildBulkButtons(bool forPlayer) {
   // The Duplicate buttons side by side under their label; the others in rows of
   // "This" and "All" 32 pixels apart, each after its row's label.
   std::vector<QWidget*> buttons;
@@ -302,19 +297,19 @@ std::vector<QWidget*> TMainForm::BuildBulkButtons(bool forPlayer) {
     if (command.kind != commands::CommandKind::Bulk || command.needsPlayer != forPlayer) continue;
     QRect place;
     if (forPlayer) {
-      if (buttons.empty()) MakeLabel(TabControl1, "Label5", command.group, {256, 88, 249, 25}, Qt::AlignHCenter);
+      if (buttons.empty()) MakeLabel(SectionTabs, "Label5", command.group, {256, 88, 249, 25}, Qt::AlignHCenter);
       place = {272 + 104 * static_cast<int>(buttons.size()), 112, 97, 25};
     } else {
       if (!row || std::string_view(row) != command.group) {
         row = command.group;
         inRow = 0;
         ++rows;
-        MakeLabel(TabControl1, QString("Label%1").arg(rows).toLatin1().constData(), row,
+        MakeLabel(SectionTabs, QString("Label%1").arg(rows).toLatin1().constData(), row,
                   {256, 224 + 32 * (rows - 1) + 4, 113, 16}, Qt::AlignRight);
       }
       place = {376 + 64 * inRow++, 224 + 32 * (rows - 1), 57, 25};
     }
-    QPushButton* button = MakeButton(TabControl1, command.name, command.caption, place);
+    QPushButton* button = MakeButton(SectionTabs, command.name, command.caption, place);
     SetHint(button, command.hint);
     connect(button, &QPushButton::clicked, this, [this, &command] { RunBulk(command); });
     buttons.push_back(button);
@@ -322,14 +317,14 @@ std::vector<QWidget*> TMainForm::BuildBulkButtons(bool forPlayer) {
   return buttons;
 }
 
-QAction* TMainForm::AddAction(QMenu* menu, const char* name, const QString& caption) {
+QAction* MainWindow::AddAction(QMenu* menu, const char* name, const QString& caption) {
   auto* action = new QAction(caption, this);
   action->setObjectName(name);
   menu->addAction(action);
   return action;
 }
 
-void TMainForm::BuildFileMenu(QMenu* file) {
+void MainWindow::BuildFileMenu(QMenu* file) {
   // A submenu for each group of file commands, and a separator where one starts a
   // group of its own.
   QMenu* group = nullptr;
@@ -350,7 +345,7 @@ void TMainForm::BuildFileMenu(QMenu* file) {
   }
 }
 
-void TMainForm::BuildMenu() {
+void MainWindow::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
 
@@ -362,7 +357,7 @@ void TMainForm::BuildMenu() {
   recentMenu_->setObjectName("OpenRecent1");
   FillRecentMenu();
   QAction* exit = AddAction(file, "Exit1", "E&xit");
-  connect(exit, &QAction::triggered, this, &TMainForm::Exit1Click);
+  connect(exit, &QAction::triggered, this, &MainWindow::Quit);
 
   // Alt+D: Alt+E stays with "&Extras".
   QMenu* editMenu = bar->addMenu("E&dit");
@@ -392,7 +387,7 @@ void TMainForm::BuildMenu() {
     item->setProperty("Tag", i);
     item->setCheckable(true);
     sectionGroup_->addAction(item);
-    connect(item, &QAction::triggered, this, [this, item] { SectionClick(item); });
+    connect(item, &QAction::triggered, this, [this, i] { ChooseSection(i); });
   }
 
   QMenu* player = bar->addMenu("&Player");
@@ -406,25 +401,25 @@ void TMainForm::BuildMenu() {
     item->setChecked(i == 0);
     item->setShortcut(QKeySequence(Qt::Key_1 + i));
     playerGroup_->addAction(item);
-    connect(item, &QAction::triggered, this, [this, item] { PlayerClick(item); });
+    connect(item, &QAction::triggered, this, [this, i] { ChoosePlayer(i); });
   }
 
   QMenu* extras = bar->addMenu("&Extras");
   extras->setObjectName("Extras1");
   QAction* edit = AddAction(extras, "Editasavedgame1", "&Edit a saved game...");
-  connect(edit, &QAction::triggered, this, &TMainForm::Editasavedgame1Click);
+  connect(edit, &QAction::triggered, this, [this] { services_.ExecModal(*editor_); });
 
   auto* about = new QAction("&About", this);
   about->setObjectName("About1");
   bar->addAction(about);
-  connect(about, &QAction::triggered, this, &TMainForm::About1Click);
+  connect(about, &QAction::triggered, this, [this] { services_.ExecModal(*about_); });
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    FormShow();
+    StartUp();
     if (settings_.SummaryShown()) {
       // Back as it was, without taking the keyboard from the main window.
       summary_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -435,28 +430,28 @@ void TMainForm::showEvent(QShowEvent* event) {
   }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
-  Exit1Click();
+  Quit();
 }
 
-int TMainForm::CurrentSection() const { return TabControl1->Tabs->currentIndex(); }
+int MainWindow::CurrentSection() const { return SectionTabs->Tabs->currentIndex(); }
 
-int TMainForm::CurrentPlayer() const { return PlayerCombo->currentIndex(); }
+int MainWindow::CurrentPlayer() const { return PlayerCombo->currentIndex(); }
 
-void TMainForm::SetModified(bool modified) {
+void MainWindow::SetModified(bool modified) {
   modified_ = modified;
   setWindowTitle(QString(kWindowCaption) + (modified ? kModifiedMark : ""));
 }
 
-void TMainForm::FormShow() {
+void MainWindow::StartUp() {
   set_.ResetAllSections();
   PlayerCombo->setCurrentIndex(0);
-  TabControl1Change();
+  ShowSection();
   SetModified(false);
 }
 
-QCheckBox* TMainForm::FindCheckBox(int n) const {
+QCheckBox* MainWindow::FindCheckBox(int n) const {
   const QString name = QString::asprintf("CheckBox%d", n);
   for (QCheckBox* box : findChildren<QCheckBox*>()) {
     if (box->objectName().compare(name, Qt::CaseInsensitive) == 0) return box;
@@ -464,7 +459,7 @@ QCheckBox* TMainForm::FindCheckBox(int n) const {
   return nullptr;
 }
 
-void TMainForm::FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words) {
+void MainWindow::FillCheckBoxes(const char* const* names, int lastNamedBit, const SlotArray& words) {
   const int player = CurrentPlayer();
   const Word word = IsPlayerIndex(player) ? words[static_cast<std::size_t>(player)] : 0;
   Word mask = 1;
@@ -489,7 +484,7 @@ void TMainForm::FillCheckBoxes(const char* const* names, int lastNamedBit, const
   checkBoxPane_->resize(checkBoxPane_->width(), bottom + 4);
 }
 
-void TMainForm::TabControl1Change() {
+void MainWindow::ShowSection() {
   const int section = CurrentSection();
   if (CurrentPlayer() >= 0) LbPlayer->setText("Player " + PlayerCombo->currentText());
   const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
@@ -498,61 +493,50 @@ void TMainForm::TabControl1Change() {
   sectionGroup_->actions().at(section)->setChecked(true);
 }
 
-void TMainForm::PlayerComboChange() {
-  TabControl1Change();
+void MainWindow::PlayerChosen() {
+  ShowSection();
   const int player = CurrentPlayer();
   if (player >= 0) playerGroup_->actions().at(player)->setChecked(true);
 }
 
-void TMainForm::CheckBoxClick(QObject* sender) {
+void MainWindow::BoxToggled(const QCheckBox& box, Word mask) {
   if (gridUpdating_) return;
   const int player = CurrentPlayer();
   if (player < 0) return;
-  auto* box = qobject_cast<QCheckBox*>(sender);
-  if (!box) return;
-  RecordChange(box->text() + " for " + PlayerCombo->currentText(), true, [&] {
-    set_.SetBit(CurrentSection(), player, static_cast<Word>(TagOf(box)), box->isChecked());
-  });
+  RecordChange(box.text() + " for " + PlayerCombo->currentText(), true,
+               [&] { set_.SetBit(CurrentSection(), player, mask, box.isChecked()); });
   SetModified(true);
 }
 
-void TMainForm::SectionClick(QObject* sender) {
-  const int tag = qobject_cast<QAction*>(sender) ? TagOf(sender) : -1;
-  if (!IsSectionIndex(tag)) return;
+void MainWindow::ChooseSection(int section) {
   {
-    const QSignalBlocker blocker(TabControl1->Tabs);
-    TabControl1->Tabs->setCurrentIndex(tag);
+    const QSignalBlocker blocker(SectionTabs->Tabs);
+    SectionTabs->Tabs->setCurrentIndex(section);
   }
-  TabControl1Change();
+  ShowSection();
 }
 
-void TMainForm::PlayerClick(QObject* sender) {
-  const int tag = qobject_cast<QAction*>(sender) ? TagOf(sender) : -1;
-  if (!IsPlayerIndex(tag)) return;
-  PlayerCombo->setCurrentIndex(tag);
-  PlayerComboChange();
+void MainWindow::ChoosePlayer(int player) {
+  PlayerCombo->setCurrentIndex(player);
+  PlayerChosen();
 }
 
 // A bulk button leaves the caption as it is, and so do its undo and redo.
-void TMainForm::RunBulk(const commands::Command& command) {
+void MainWindow::RunBulk(const commands::Command& command) {
   if (!commands::CanRun(command, CurrentSection(), CurrentPlayer())) return;
   RecordChange(QString(command.group) + ": " + command.caption, false,
                [&] { command.edit(set_, CurrentSection(), CurrentPlayer()); });
-  TabControl1Change();
+  ShowSection();
 }
 
-void TMainForm::Button1Click() {
+void MainWindow::ShowSummary() {
   PlaceSummary();
   summary_->show();
   summary_->raise();
   summary_->activateWindow();
 }
 
-void TMainForm::About1Click() { services_.ExecModal(*about_); }
-
-void TMainForm::Editasavedgame1Click() { services_.ExecModal(*edSaved_); }
-
-void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
+void MainWindow::LoadFromCommandLine(const QStringList& arguments) {
   std::vector<std::string> names;
   // The storage layer takes UTF-8 names on every system.
   for (const QString& argument : arguments) names.push_back(argument.toUtf8().toStdString());
@@ -560,39 +544,39 @@ void TMainForm::LoadFromCommandLine(const QStringList& arguments) {
 }
 
 // exit() rather than quit(): quit() first asks every window to close, and the about box refuses.
-void TMainForm::Exit1Click() {
+void MainWindow::Quit() {
   KeepWindows();
   QCoreApplication::exit(0);
 }
 
-bool TMainForm::RunFileDialog(commands::FileDialogSpec& dialog) {
+bool MainWindow::RunFileDialog(commands::FileDialogSpec& dialog) {
   settings_.OfferFolder(dialog);
   return services_.RunFileDialog(dialog, this);
 }
 
-void TMainForm::FileUsed(const std::string& path) {
+void MainWindow::FileUsed(const std::string& path) {
   const QString name = QString::fromStdString(path);
   settings_.AddRecentFile(name);
   settings_.SetFolderOf(name);
   FillRecentMenu();
 }
 
-void TMainForm::ShowError(const std::string& text) {
+void MainWindow::ShowError(const std::string& text) {
   services_.ShowMessage(MessageIcon::Error, kErrorCaption, QString::fromStdString(text), this);
 }
 
-void TMainForm::ShowInformation(const std::string& text) {
+void MainWindow::ShowInformation(const std::string& text) {
   services_.ShowMessage(MessageIcon::Information, kInformationCaption, QString::fromStdString(text), this);
 }
 
-void TMainForm::Redisplay() {
+void MainWindow::Redisplay() {
   gridUpdating_ = true;
-  TabControl1Change();
+  ShowSection();
   gridUpdating_ = false;
 }
 
 // The set now stands for a file: what was done before is no longer undone.
-void TMainForm::MarkUnmodified() {
+void MainWindow::MarkUnmodified() {
   SetModified(false);
   undo_->clear();
 }

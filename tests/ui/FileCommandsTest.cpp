@@ -16,7 +16,7 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
   const std::string path = dir.File("mine.vsk");
   ChoosePlayer(3);
   Click(Box(5));
-  const Block edited = program->Set.ToBlock();
+  const Block edited = program->set.ToBlock();
   ui.fileAnswers = {path};
   QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(ui.dialogsShown.size(), 1u);
@@ -27,7 +27,7 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
   ui.fileAnswers = {path};
   QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(ui.dialogsShown.back().title, "Select a .VSK file to open");
-  EXPECT_EQ(program->Set.ToBlock(), edited);
+  EXPECT_EQ(program->set.ToBlock(), edited);
   EXPECT_FALSE(Box(5)->isChecked()) << "the boxes show what was loaded";
   EXPECT_TRUE(Box(4)->isChecked());
   EXPECT_EQ(Row(6), "Archer                  : x x x   x x x x");
@@ -51,7 +51,7 @@ TEST_F(StorageWindow, AFailedLoadShowsTheErrorBoxAndTheDefaultsEverywhere) {
   EXPECT_EQ(ui.messages[0].text, "An error occured: Invalid .VSK file.");
   RestrictionSet defaults;
   defaults.ResetAllSections();
-  EXPECT_TRUE(program->Set == defaults);
+  EXPECT_TRUE(program->set == defaults);
   for (int n = 1; n <= 31; ++n) EXPECT_TRUE(Box(n)->isChecked()) << n;
   EXPECT_EQ(Row(2), "Footman                 : x x x x x x x x");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
@@ -74,7 +74,7 @@ TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) 
   const Bytes original = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2), Section("UNIT", 50, 3)});
   WriteBytes(map, original);
   Click(Box(7));
-  const Block edited = program->Set.ToBlock();
+  const Block edited = program->set.ToBlock();
   ui.fileAnswers = {map};
   Pick("SaveAs1");
   EXPECT_EQ(ReadBytes(map).size(), original.size() + 392);
@@ -83,7 +83,7 @@ TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) 
   Click(Button("BtResetAll"));
   ui.fileAnswers = {map};
   Pick("Open1");
-  EXPECT_EQ(program->Set.ToBlock(), edited);
+  EXPECT_EQ(program->set.ToBlock(), edited);
   Click(Box(7));
   ASSERT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
 
@@ -138,11 +138,11 @@ TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
     Click(Box(1));
     form->LoadFromCommandLine({QString::fromStdString(dir.File(kind.file))});
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(program->Set.ToBlock(), block);
+    EXPECT_EQ(program->set.ToBlock(), block);
     EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
     std::vector<std::string> rows;
-    for (int row = 0; row < program->SummaryForm->ListBox1->count(); ++row) rows.push_back(Row(row).toStdString());
-    EXPECT_EQ(rows, SummaryText(program->Set)) << "the summary, as vossik-cli show prints it";
+    for (int row = 0; row < program->summaryWindow->RowList->count(); ++row) rows.push_back(Row(row).toStdString());
+    EXPECT_EQ(rows, SummaryText(program->set)) << "the summary, as vossik-cli show prints it";
     ui.fileAnswers = {std::nullopt};
     Pick(kind.saveCommand);
     EXPECT_EQ(ui.dialogsShown.back().fileName, dir.File(kind.file)) << "its save dialog offers the file";
@@ -158,7 +158,7 @@ TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].text, "An error occured: Vossik opens one file at a time, a restriction set (.vsk), a map "
                                  "(.pud) or a saved game (.sav); it was given 2.");
-  EXPECT_EQ(program->Set.ToBlock(), block) << "nothing loaded";
+  EXPECT_EQ(program->set.ToBlock(), block) << "nothing loaded";
 }
 
 // Every dialog's "All files (*.*)" must list a map or game named without a dot.

@@ -22,9 +22,9 @@ class QUndoStack;
 
 namespace vossik::ui {
 
-class TAboutForm;
-class TEdSavedForm;
-class TVossikSummaryForm;
+class AboutBox;
+class SavedGameEditor;
+class SummaryWindow;
 
 // A tab bar over one client area that all tabs share: the controls stay, only
 // what they show changes with the tab.
@@ -43,47 +43,30 @@ class TabControl : public QWidget {
   QWidget* page_;
 };
 
-class TMainForm : public QMainWindow, private commands::Host {
+// The restriction set, one section for one player at a time, with the commands
+// on it in the menus and the buttons.
+class MainWindow : public QMainWindow, private commands::Host {
   Q_OBJECT
 
  public:
-  TMainForm(RestrictionSet& set, UiServices& services, Settings& settings);
+  MainWindow(RestrictionSet& set, UiServices& services, Settings& settings);
 
   // The windows it reaches, created after it.
-  void SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary);
+  void SetWindows(AboutBox* about, SavedGameEditor* editor, SummaryWindow* summary);
   // Loads the file named on the command line, as its menu command would.
   void LoadFromCommandLine(const QStringList& arguments);
 
   // Caption-visible edit state.
   bool Modified() const { return modified_; }
-  bool GridUpdating() const { return gridUpdating_; }
   int CurrentSection() const;
   int CurrentPlayer() const;  // -1 before the first showing
 
-  // Handlers, named after their control and event.
-  void FormShow();
-  void TabControl1Change();
-  void PlayerComboChange();
-  void CheckBoxClick(QObject* sender);
-  void SectionClick(QObject* sender);
-  void PlayerClick(QObject* sender);
-  void Button1Click();
-  void About1Click();
-  void Editasavedgame1Click();
-  void Exit1Click();
-  // Loads a file from the "Open Recent" list, or says it is gone and drops it.
-  void OpenRecent(const QString& path);
-
-  // Shows the set as a change made it or an undo left it; a check box's change,
-  // done or undone, is an edit.
-  void ShowChange(const Block& block, bool marks);
-
-  TabControl* TabControl1;
+  TabControl* SectionTabs;
   QScrollArea* CbScrollBox;
   QLabel* LbPlayer;
   QLabel* LbOnlySG;
   QComboBox* PlayerCombo;
-  QPushButton* Button1;
+  QPushButton* ShowSummaryButton;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,6 +75,8 @@ class TMainForm : public QMainWindow, private commands::Host {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  friend class SetChange;
+
   void BuildControls();
   void BuildCheckBoxColumn();
   // The bulk buttons that need a player, or the others, in their designed places.
@@ -113,7 +98,24 @@ class TMainForm : public QMainWindow, private commands::Host {
   void KeepWindows();
   void PlaceSummary();
 
-  // StorageHost
+  // When it is first shown: the defaults, player 1 and the first section.
+  void StartUp();
+  // The redisplay: the check boxes and labels for the current section and player.
+  void ShowSection();
+  void PlayerChosen();
+  void BoxToggled(const QCheckBox& box, Word mask);
+  void ChooseSection(int section);
+  void ChoosePlayer(int player);
+  void ShowSummary();
+  // Loads a file from the "Open Recent" list, or says it is gone and drops it.
+  void OpenRecent(const QString& path);
+  // Shows the set as a change made it or an undo left it; a check box's change,
+  // done or undone, is an edit.
+  void ShowChange(const Block& block, bool marks);
+  // Ends the program at once: nothing is asked and nothing saved.
+  void Quit();
+
+  // commands::Host
   bool RunFileDialog(commands::FileDialogSpec& dialog) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
@@ -127,9 +129,9 @@ class TMainForm : public QMainWindow, private commands::Host {
   QUndoStack* undo_;
   QMenu* recentMenu_ = nullptr;
   commands::FileDialogs dialogs_;
-  TAboutForm* about_ = nullptr;
-  TEdSavedForm* edSaved_ = nullptr;
-  TVossikSummaryForm* summary_ = nullptr;
+  AboutBox* about_ = nullptr;
+  SavedGameEditor* editor_ = nullptr;
+  SummaryWindow* summary_ = nullptr;
   QActionGroup* sectionGroup_ = nullptr;
   QActionGroup* playerGroup_ = nullptr;
   QWidget* checkBoxPane_ = nullptr;
