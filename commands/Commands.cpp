@@ -38,18 +38,6 @@ FileDialogSpec MakeDialog(FileDialogSpec::Kind kind, const char* title, const ch
   return d;
 }
 
-// Runs the file work and turns any failure into the error box; true when it succeeded.
-template <typename Work>
-bool Guarded(Host& host, Work work) {
-  try {
-    work();
-    return true;
-  } catch (...) {
-    host.ShowError(CurrentFailureText());
-    return false;
-  }
-}
-
 // The common road of the three loads: dialog, defaults, guarded read, redisplay
 // (also after a failure, so the boxes never show what the set no longer holds),
 // then the name for the matching save dialog and the caption. The summary hears of
@@ -60,7 +48,7 @@ void RunLoad(Host& host, FileDialogSpec& dialog, FileDialogSpec& saveDialog,
   if (!host.RunFileDialog(dialog)) return;
   set.ResetAllSections();
   bool loaded = false;
-  const bool readIt = Guarded(host, [&] { loaded = read(dialog.fileName); });
+  const bool readIt = RunGuarded(host, [&] { loaded = read(dialog.fileName); });
   host.Redisplay();
   if (loaded) saveDialog.fileName = dialog.fileName;
   host.MarkUnmodified();
@@ -72,7 +60,7 @@ void RunSave(Host& host, FileDialogSpec& dialog, Write write) {
   if (!host.RunFileDialog(dialog)) return;
   // Only a save that wrote its file may drop the mark: after a failure the edits
   // are still unsaved, and the caption must keep saying so.
-  if (Guarded(host, [&] { write(dialog.fileName); })) {
+  if (RunGuarded(host, [&] { write(dialog.fileName); })) {
     host.MarkUnmodified();
     host.FileUsed(dialog.fileName);
   }
@@ -96,6 +84,16 @@ SavedGameEditorDialogs::SavedGameEditorDialogs()
     : openDialog(
           MakeDialog(FileDialogSpec::Kind::Open, "Select saved game to load", kSavFilter, ".sav", true, "sav")),
       saveDialog(MakeDialog(FileDialogSpec::Kind::Save, "Save saved game as", kSavFilter, "", false, "sav")) {}
+
+bool RunGuarded(FrameHost& host, const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (...) {
+    host.ShowError(CurrentFailureText());
+    return false;
+  }
+}
 
 const char* const kNoRestrictionInfo = "PUD doesn't contain restriction info. Using default values.";
 const char* const kErrorPrefix = "An error occured: ";
@@ -135,7 +133,7 @@ void SaveToPud(Host& host, FileDialogs& dialogs, const RestrictionSet& set) {
 void RemoveFromPud(Host& host, FileDialogs& dialogs) {
   dialogs.mapSaveDialog.title = kRemoveFromPudTitle;
   if (!host.RunFileDialog(dialogs.mapSaveDialog)) return;
-  Guarded(host, [&] { storage::RemoveRestrictionsFromPud(dialogs.mapSaveDialog.fileName); });
+  RunGuarded(host, [&] { storage::RemoveRestrictionsFromPud(dialogs.mapSaveDialog.fileName); });
 }
 
 void LoadFromSavedGame(Host& host, FileDialogs& dialogs, RestrictionSet& set) {

@@ -5,6 +5,7 @@
 // host interface, so that anything that can answer a dialog and show a message can
 // drive them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,13 +44,23 @@ struct SavedGameEditorDialogs {
   FileDialogSpec openDialog, saveDialog;
 };
 
-// What the commands need from the window that runs them.
-class Host {
+// What every file command needs from the window that runs it, the saved-game
+// editor's too: a dialog answered, and a failure told.
+class FrameHost {
  public:
-  virtual ~Host() = default;
+  virtual ~FrameHost() = default;
   // Shows the dialog; on OK stores the chosen name in it and returns true.
   virtual bool RunFileDialog(FileDialogSpec& dialog) = 0;
   virtual void ShowError(const std::string& text) = 0;
+};
+
+// The frame's one guard: runs the work on a file and turns any failure into the
+// error box. True when the work was done.
+bool RunGuarded(FrameHost& host, const std::function<void()>& work);
+
+// What the commands on the restriction set need besides from the window that runs them.
+class Host : public FrameHost {
+ public:
   virtual void ShowInformation(const std::string& text) = 0;
   // Shows the set in the check boxes without counting as an edit.
   virtual void Redisplay() = 0;

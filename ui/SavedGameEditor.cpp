@@ -19,6 +19,7 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/WindowTexts.h"
 #include "savedgame/NumberEntry.h"
 #include "ui/ObjectiveBrowser.h"
 #include "ui/Widgets.h"
@@ -351,44 +352,40 @@ bool SavedGameEditor::CommitBox(QLineEdit* box) {
 }
 
 void SavedGameEditor::InvalidEntry(QLineEdit* box, const QString& text) {
-  services_.ShowMessage(MessageIcon::Error, "Error", text, this);
+  services_.ShowMessage(MessageIcon::Error, kErrorCaption, text, this);
   // The box keeps what was typed; the focus goes back once the message box is gone.
   QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
 }
 
-void SavedGameEditor::ShowFailure() {
-  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(commands::CurrentFailureText()), this);
+bool SavedGameEditor::RunFileDialog(commands::FileDialogSpec& dialog) {
+  settings_.OfferFolder(dialog);
+  return services_.RunFileDialog(dialog, this);
+}
+
+void SavedGameEditor::ShowError(const std::string& text) {
+  services_.ShowMessage(MessageIcon::Error, kErrorCaption, QString::fromStdString(text), this);
 }
 
 void SavedGameEditor::AskForFirstGame() {
-  fileLoaded_ = false;
-  AskAndLoad();
-  if (!fileLoaded_) {
+  if (!AskAndLoad()) {
     services_.ShowMessage(MessageIcon::Warning, "Warning", "No save file loaded. The editor may behave strangely.",
                           this);
     ComboLevels->setCurrentIndex(0);
   }
 }
 
-void SavedGameEditor::AskAndLoad() {
-  settings_.OfferFolder(dialogs_.openDialog);
-  if (!services_.RunFileDialog(dialogs_.openDialog, this)) return;
-  LoadGame(dialogs_.openDialog.fileName);
+bool SavedGameEditor::AskAndLoad() {
+  return RunFileDialog(dialogs_.openDialog) && LoadGame(dialogs_.openDialog.fileName);
 }
 
-void SavedGameEditor::LoadGame(const std::string& path) {
+bool SavedGameEditor::LoadGame(const std::string& path) {
   dialogs_.openDialog.fileName = path;
-  try {
-    image_.Load(path);
-  } catch (...) {
-    ShowFailure();
-    return;
-  }
+  if (!commands::RunGuarded(*this, [&] { image_.Load(path); })) return false;
   settings_.SetFolderOf(QString::fromStdString(path));
   dialogs_.saveDialog.fileName = path;
   FillControls();
-  fileLoaded_ = true;
   BtSave->setEnabled(true);
+  return true;
 }
 
 void SavedGameEditor::dragEnterEvent(QDragEnterEvent* event) {
@@ -416,15 +413,9 @@ void SavedGameEditor::AskAndSave() {
   // Started from the keyboard, the command finds the focus still in a box.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (box && box->window() == this && box->isModified() && !CommitBox(box)) return;
-  settings_.OfferFolder(dialogs_.saveDialog);
-  if (!services_.RunFileDialog(dialogs_.saveDialog, this)) return;
-  try {
-    image_.Save(dialogs_.saveDialog.fileName);
-  } catch (...) {
-    ShowFailure();
-    return;
-  }
-  settings_.SetFolderOf(QString::fromStdString(dialogs_.saveDialog.fileName));
+  commands::FileDialogSpec& dialog = dialogs_.saveDialog;
+  if (RunFileDialog(dialog) && commands::RunGuarded(*this, [&] { image_.Save(dialog.fileName); }))
+    settings_.SetFolderOf(QString::fromStdString(dialog.fileName));
 }
 
 bool SavedGameEditor::focusNextPrevChild(bool next) {

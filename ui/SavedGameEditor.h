@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "savedgame/SavedGame.h"
 #include "commands/Commands.h"
+#include "savedgame/SavedGame.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 
@@ -25,7 +25,7 @@ class ObjectiveBrowser;
 class TitleValidator;
 
 // Edits the header and victory condition of one saved game, held as a whole image.
-class SavedGameEditor : public QDialog {
+class SavedGameEditor : public QDialog, private commands::FrameHost {
   Q_OBJECT
 
  public:
@@ -76,8 +76,9 @@ class SavedGameEditor : public QDialog {
 
   // When it shows: the load dialog at once, and a warning when it loads nothing.
   void AskForFirstGame();
-  void AskAndLoad();
-  void LoadGame(const std::string& path);
+  // The load through its dialog, or of a game dropped on the window; true when it loaded.
+  bool AskAndLoad();
+  bool LoadGame(const std::string& path);
   void AskAndSave();
   void EraChosen();
   void LevelChosen();
@@ -101,15 +102,16 @@ class SavedGameEditor : public QDialog {
   // invalid entry.
   bool CommitBox(QLineEdit* box);
   void InvalidEntry(QLineEdit* box, const QString& text);
-  // Inside a catch block: the error box for the failed load or save.
-  void ShowFailure();
+
+  // commands::FrameHost: the dialogs open in their kind's folder.
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override;
+  void ShowError(const std::string& text) override;
 
   UiServices& services_;
   Settings& settings_;
   commands::SavedGameEditorDialogs dialogs_;
   ObjectiveBrowser* browser_ = nullptr;
   savedgame::SavedGameImage image_;
-  bool fileLoaded_ = false;
   bool objectiveUpdating_ = false;
   TitleValidator* titleValidator_ = nullptr;
   std::vector<QWidget*> tabOrder_;
