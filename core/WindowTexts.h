@@ -6,7 +6,7 @@ namespace vossik {
 
 extern const char* const kWindowCaption;      // "Vossik v1.2 beta"
 extern const char* const kModifiedMark;       // put after the caption by an edit
-extern const char* const kOnlyForSavedGames;  // over the last two sections
+extern const char* const kOnlyForSavedGames;  // over the sections only saved games use
 extern const char* const kPlayerLabel;
 extern const char* const kShowSummary;
 extern const char* const kSummaryCaption;

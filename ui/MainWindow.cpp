@@ -33,6 +33,9 @@ namespace vossik::ui {
 namespace {
 
 constexpr int kCheckBoxCount = 32;
+// The size the window was drawn at; the controls' places are in its terms.
+constexpr int kDesignedWidth = 547;
+constexpr int kDesignedHeight = 403;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
   auto* label = new QLabel(text, parent);
@@ -101,9 +104,9 @@ MainWindow::MainWindow(RestrictionSet& set, UiServices& services, Settings& sett
   setAcceptDrops(true);
   BuildControls();
   BuildMenu();
-  const int width = 547 + WidenForTabs();
+  const int width = kDesignedWidth + WidenForTabs();
   FollowResizes(width);
-  resize(width, 403);
+  resize(width, kDesignedHeight);
   CentreOnScreen(*this);
   // Where it was when Vossik last ended, moved onto a screen that is there now.
   restoreGeometry(settings_.Geometry("main"));
@@ -187,7 +190,7 @@ int MainWindow::WidenForTabs() {
   // The tab captions must all show; where the font is wider than the one the window
   // was drawn for, the window grows and the extra room goes to the check boxes and,
   // half of it, to the gap beside them.
-  const int extra = SectionTabs->Tabs->sizeHint().width() + 8 - 547;
+  const int extra = SectionTabs->Tabs->sizeHint().width() + 8 - kDesignedWidth;
   if (extra <= 0) return 0;
   CbScrollBox->resize(CbScrollBox->width() + extra / 2, CbScrollBox->height());
   checkBoxPane_->resize(checkBoxPane_->width() + extra / 2, checkBoxPane_->height());
@@ -201,7 +204,7 @@ int MainWindow::WidenForTabs() {
 void MainWindow::FollowResizes(int designedWidth) {
   // The check-box column keeps its designed gap to the bottom at any height, so its
   // scroll arrows and last boxes stay in sight.
-  const int pageHeight = 403 - menuBar()->sizeHint().height();
+  const int pageHeight = kDesignedHeight - menuBar()->sizeHint().height();
   const int gap = pageHeight - CbScrollBox->geometry().bottom() - 1;
   SectionTabs->Resized = [this, gap] {
     CbScrollBox->resize(CbScrollBox->width(), std::max(48, SectionTabs->height() - CbScrollBox->y() - gap));
@@ -489,7 +492,7 @@ void MainWindow::ShowSection() {
   if (CurrentPlayer() >= 0) LbPlayer->setText("Player " + PlayerCombo->currentText());
   const SectionInfo& info = Sections[static_cast<std::size_t>(section)];
   FillCheckBoxes(info.names, info.lastNamedBit, set_.SectionArray(section));
-  LbOnlySG->setVisible(section > 3);
+  LbOnlySG->setVisible(info.savedGameOnly);
   sectionGroup_->actions().at(section)->setChecked(true);
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/WindowTexts.h"
 #include "savedgame/Objectives.h"
 #include "ui/Widgets.h"
 
@@ -118,7 +119,7 @@ void ObjectiveBrowser::ShowNext() {
 
 void ObjectiveBrowser::Select() {
   if (savedgame::NeedsRescueCount(CurrentObjective)) {
-    services_.ShowMessage(MessageIcon::Information, "Information",
+    services_.ShowMessage(MessageIcon::Information, kInformationCaption,
                           "Don't forget to set the number of units to rescue.", this);
   }
   accept();

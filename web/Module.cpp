@@ -63,6 +63,7 @@ val Texts() {
     val section = val::object();
     section.set("caption", info.caption);
     section.set("boxes", ArrayOf(boxes));
+    section.set("savedGameOnly", info.savedGameOnly);
     sections.call<void>("push", section);
   }
   texts.set("sections", sections);

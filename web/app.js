@@ -130,7 +130,7 @@
       boxes[bit].name.textContent = " " + name;
       box.checked = ((word >>> bit) & 1) === 1;
     });
-    $("only-saved-games").hidden = section <= 3;
+    $("only-saved-games").hidden = !texts.sections[section].savedGameOnly;
     $("summary-text").textContent = editor.summary();
     document.title = editor.caption();
   }
