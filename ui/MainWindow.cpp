@@ -327,7 +327,28 @@ QAction* MainWindow::AddAction(QMenu* menu, const char* name, const QString& cap
   return action;
 }
 
-void MainWindow::BuildFileMenu(QMenu* file) {
+void MainWindow::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+  BuildFileMenu(bar);
+  BuildEditMenu(bar);
+  BuildSectionMenu(bar);
+  BuildPlayerMenu(bar);
+
+  QMenu* extras = bar->addMenu("&Extras");
+  extras->setObjectName("Extras1");
+  QAction* edit = AddAction(extras, "Editasavedgame1", "&Edit a saved game...");
+  connect(edit, &QAction::triggered, this, [this] { services_.ExecModal(*editor_); });
+
+  auto* about = new QAction("&About", this);
+  about->setObjectName("About1");
+  bar->addAction(about);
+  connect(about, &QAction::triggered, this, [this] { services_.ExecModal(*about_); });
+}
+
+void MainWindow::BuildFileMenu(QMenuBar* bar) {
+  QMenu* file = bar->addMenu(kFileMenuCaption);
+  file->setObjectName("File1");
   // A submenu for each group of file commands, and a separator where one starts a
   // group of its own.
   QMenu* group = nullptr;
@@ -346,22 +367,15 @@ void MainWindow::BuildFileMenu(QMenu* file) {
     if (*command.shortcut) item->setShortcut(QKeySequence::fromString(command.shortcut, QKeySequence::PortableText));
     connect(item, &QAction::triggered, this, [this, &command] { command.runFile(*this, dialogs_, set_); });
   }
-}
-
-void MainWindow::BuildMenu() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("MainMenu1");
-
-  QMenu* file = bar->addMenu(kFileMenuCaption);
-  file->setObjectName("File1");
-  BuildFileMenu(file);
   file->addSeparator()->setObjectName("N1");
   recentMenu_ = file->addMenu("Open &Recent");
   recentMenu_->setObjectName("OpenRecent1");
   FillRecentMenu();
   QAction* exit = AddAction(file, "Exit1", "E&xit");
   connect(exit, &QAction::triggered, this, &MainWindow::Quit);
+}
 
+void MainWindow::BuildEditMenu(QMenuBar* bar) {
   // Alt+D: Alt+E stays with "&Extras".
   QMenu* editMenu = bar->addMenu("E&dit");
   editMenu->setObjectName("Edit1");
@@ -376,7 +390,9 @@ void MainWindow::BuildMenu() {
 #endif
   redo->setShortcuts(redoKeys);
   editMenu->addActions({undo, redo});
+}
 
+void MainWindow::BuildSectionMenu(QMenuBar* bar) {
   QMenu* section = bar->addMenu("&Section");
   section->setObjectName("Section1");
   sectionGroup_ = new QActionGroup(this);
@@ -392,7 +408,9 @@ void MainWindow::BuildMenu() {
     sectionGroup_->addAction(item);
     connect(item, &QAction::triggered, this, [this, i] { ChooseSection(i); });
   }
+}
 
+void MainWindow::BuildPlayerMenu(QMenuBar* bar) {
   QMenu* player = bar->addMenu("&Player");
   player->setObjectName("Player1");
   playerGroup_ = new QActionGroup(this);
@@ -406,16 +424,6 @@ void MainWindow::BuildMenu() {
     playerGroup_->addAction(item);
     connect(item, &QAction::triggered, this, [this, i] { ChoosePlayer(i); });
   }
-
-  QMenu* extras = bar->addMenu("&Extras");
-  extras->setObjectName("Extras1");
-  QAction* edit = AddAction(extras, "Editasavedgame1", "&Edit a saved game...");
-  connect(edit, &QAction::triggered, this, [this] { services_.ExecModal(*editor_); });
-
-  auto* about = new QAction("&About", this);
-  about->setObjectName("About1");
-  bar->addAction(about);
-  connect(about, &QAction::triggered, this, [this] { services_.ExecModal(*about_); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

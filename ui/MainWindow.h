@@ -15,6 +15,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
@@ -82,7 +83,10 @@ class MainWindow : public QMainWindow, private commands::Host {
   // The bulk buttons that need a player, or the others, in their designed places.
   std::vector<QWidget*> BuildBulkButtons(bool forPlayer);
   void BuildMenu();
-  void BuildFileMenu(QMenu* file);
+  void BuildFileMenu(QMenuBar* bar);
+  void BuildEditMenu(QMenuBar* bar);
+  void BuildSectionMenu(QMenuBar* bar);
+  void BuildPlayerMenu(QMenuBar* bar);
   int WidenForTabs();
   void FollowResizes(int designedWidth);
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
