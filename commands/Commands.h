@@ -58,7 +58,7 @@ class FrameHost {
 // error box. True when the work was done.
 bool RunGuarded(FrameHost& host, const std::function<void()>& work);
 
-// What the commands on the restriction set need besides from the window that runs them.
+// What the commands on the restriction set need from the window besides.
 class Host : public FrameHost {
  public:
   virtual void ShowInformation(const std::string& text) = 0;
