@@ -1,7 +1,7 @@
 #pragma once
 // What the shell companion does with restriction sets and the files that hold
 // them, beside the reading and writing the window's commands share with it
-// (storage/commands/Commands.h).
+// (commands/Commands.h).
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/RestrictionSet.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 namespace vossik::cli {
 

@@ -34,7 +34,7 @@ storage::WritePolicy PolicyFor(bool dryRun) {
 std::optional<RestrictionSet> ReadInput(const std::string& path) {
   try {
     std::string note;
-    RestrictionSet set = storage::ReadSetFrom(path, storage::Access::ReadOnly, &note);
+    RestrictionSet set = commands::ReadSetFrom(path, storage::Access::ReadOnly, &note);
     if (!note.empty()) std::cerr << storage::ShownName(path) << ": " << note << '\n';
     return set;
   } catch (...) {
@@ -167,8 +167,8 @@ void AddApply(CLI::App& app, int& status) {
     if (!set) return void(status = kFailed);
     status = cli::ForEachFile(o->files, o->dryRun, [&](const std::string& path, std::vector<std::string>& details,
                                                        storage::RewriteBatch* batch) {
-      if (o->dryRun) details = cli::Differences(storage::ReadSetFrom(path, storage::Access::ReadOnly), *set);
-      return storage::WriteSetInto(path, *set, PolicyFor(o->dryRun), batch);
+      if (o->dryRun) details = cli::Differences(commands::ReadSetFrom(path, storage::Access::ReadOnly), *set);
+      return commands::WriteSetInto(path, *set, PolicyFor(o->dryRun), batch);
     });
   });
 }
@@ -218,11 +218,11 @@ void AddEdit(CLI::App& app, int& status) {
       if (!edit->dryRun) lock.emplace(path);
       // Written only over the file it was computed from: the stamp of that one read.
       storage::FileStamp read;
-      const RestrictionSet before = storage::ReadSetFrom(path, storage::Access::ReadOnly, nullptr, &read);
+      const RestrictionSet before = commands::ReadSetFrom(path, storage::Access::ReadOnly, nullptr, &read);
       RestrictionSet after = before;
       ApplyEdit(*edit, section, after);
       if (edit->dryRun) details = cli::Differences(before, after);
-      return storage::WriteSetInto(path, after, PolicyFor(edit->dryRun), batch, read);
+      return commands::WriteSetInto(path, after, PolicyFor(edit->dryRun), batch, read);
     });
   });
 }

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "core/Summary.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -23,14 +23,14 @@
 namespace vossik::test {
 namespace {
 
-using storage::StorageDialogs;
-using storage::StorageHost;
+using commands::FileDialogs;
+using commands::Host;
 
-class QuietHost : public StorageHost {
+class QuietHost : public Host {
  public:
   std::string path;
   std::vector<std::string> errors;
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override {
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override {
     dialog.fileName = path;
     return true;
   }
@@ -50,7 +50,7 @@ struct WriteCommand {
   const char* name;
   const char* file;
   Bytes original;
-  std::function<void(StorageHost&, StorageDialogs&, const RestrictionSet&)> run;
+  std::function<void(Host&, FileDialogs&, const RestrictionSet&)> run;
 };
 
 RestrictionSet EditedSet() {
@@ -66,13 +66,13 @@ std::vector<WriteCommand> Commands() {
                             Section("SIDE", 16, 4), Section("UNIT", 300000, 5)});
   return {
       {"save .vsk", "set.vsk", Pattern(384, 6),
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveVskFile(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveVskFile(h, d, s); }},
       {"Save to PUD", "map.pud", map,
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToPud(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveToPud(h, d, s); }},
       {"Remove restrictions", "map.pud", map,
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet&) { storage::RemoveFromPud(h, d); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet&) { commands::RemoveFromPud(h, d); }},
       {"Save to saved game", "game.sav", Pattern(300000, 7),
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToSavedGame(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveToSavedGame(h, d, s); }},
   };
 }
 
@@ -90,7 +90,7 @@ std::string RouteOf(Names names) {
 struct CommandFiles {
   TempDir dir;
   QuietHost host;
-  StorageDialogs dialogs;
+  FileDialogs dialogs;
   std::string second;
 
   CommandFiles(const WriteCommand& command, Names names) {
@@ -211,7 +211,7 @@ TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPl
     const WriteCommand command{"Save to saved game", "g.sav", game, nullptr};
     CommandFiles run(command, names);
     FaultInjector injector;
-    storage::SaveToSavedGame(run.host, run.dialogs, set);
+    commands::SaveToSavedGame(run.host, run.dialogs, set);
     const Bytes after = ReadBytes(run.host.path);
     ASSERT_EQ(after.size(), game.size());
     for (std::size_t i = 0; i < game.size(); ++i) {
@@ -234,7 +234,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
   std::vector<WriteCommand> commands = Commands();
   commands.push_back({"save .vsk under a new name", "new.vsk", {}, Commands()[0].run});
   commands.push_back({"saved-game editor save", "game.sav", Pattern(savedgame::SavedGameSize, 8),
-                      [](StorageHost& h, StorageDialogs&, const RestrictionSet&) {
+                      [](Host& h, FileDialogs&, const RestrictionSet&) {
                         QuietHost& host = static_cast<QuietHost&>(h);
                         savedgame::SavedGameImage image;
                         image.Load(host.path);

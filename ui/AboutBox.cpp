@@ -1,4 +1,4 @@
-#include "ui/AboutForm.h"
+#include "ui/AboutBox.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -26,9 +26,9 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int top
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      Button1(new QPushButton("Back", this)) {
+      BackButton(new QPushButton("Back", this)) {
   setObjectName("AboutForm");
   setWindowTitle("About...");
   setFixedSize(261, 173);
@@ -39,17 +39,17 @@ TAboutForm::TAboutForm(QWidget* parent)
   AddLabel(this, "Label4", QString(), 97, 16, 0);
   AddLabel(this, "Label5", QString(), 113, 16, 0);
 
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(93, 144, 75, 25);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  BackButton->setObjectName("Button1");
+  BackButton->setGeometry(93, 144, 75, 25);
+  BackButton->setDefault(true);
+  connect(BackButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TAboutForm::reject() {}
+void AboutBox::reject() {}
 
-void TAboutForm::closeEvent(QCloseEvent* event) { event->ignore(); }
+void AboutBox::closeEvent(QCloseEvent* event) { event->ignore(); }
 
-void TAboutForm::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(*this);  // not over the main window
 }

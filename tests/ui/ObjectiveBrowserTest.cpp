@@ -1,4 +1,4 @@
-#include "ui/BuiltinObjForm.h"
+#include "ui/ObjectiveBrowser.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,7 +14,7 @@ class Browser : public ::testing::Test {
   QStringList MemoLines() const { return form.Memo->toPlainText().split('\n'); }
 
   ScriptedUi ui;
-  ui::TBuiltinObjForm form;
+  ui::ObjectiveBrowser form;
 };
 
 TEST_F(Browser, ShowsStatusTextAndPagingAtTheEnds) {
@@ -26,11 +26,11 @@ TEST_F(Browser, ShowsStatusTextAndPagingAtTheEnds) {
   EXPECT_EQ(form.StatusPanel->text(), "Objective #30  Status: Untested.");
   EXPECT_TRUE(form.BtPrev->isEnabled());
   EXPECT_FALSE(form.BtNext->isEnabled());
-  form.BtNextClick();
+  QTest::mouseClick(form.BtNext, Qt::LeftButton);
   EXPECT_EQ(form.CurrentObjective, 30) << "paging never wraps";
   form.ShowEntry(255);
   EXPECT_EQ(form.CurrentObjective, 0);
-  form.BtPrevClick();
+  QTest::mouseClick(form.BtPrev, Qt::LeftButton);
   EXPECT_EQ(form.CurrentObjective, 0);
   EXPECT_EQ(form.windowTitle(), "BuiltinObjForm");
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <numeric>
 
+#include "commands/CommandTable.h"
 #include "core/Summary.h"
 #include "ui/ProgramFixture.h"
 
@@ -16,7 +17,7 @@ namespace {
 const char* const kCaption = "Vossik v1.2 beta";
 const char* const kModified = "Vossik v1.2 beta - modified";
 
-std::vector<int> VisibleBoxes(ui::TMainForm* form) {
+std::vector<int> VisibleBoxes(ui::MainWindow* form) {
   std::vector<int> visible;
   for (int n = 1; n <= 32; ++n)
     if (form->findChild<QCheckBox*>(QString("CheckBox%1").arg(n))->isVisible()) visible.push_back(n);
@@ -28,19 +29,19 @@ using MainWindow = ProgramTest;
 TEST(StartUp, CreatesFiveWindowsInOrderAllHiddenButTheMain) {
   ScriptedUi ui;
   ui::Program program(ui);
-  ASSERT_EQ(program.CreationOrder.size(), 5u);
-  EXPECT_EQ(program.CreationOrder[0], program.MainForm.get());
-  EXPECT_EQ(program.CreationOrder[1], program.AboutForm);
-  EXPECT_EQ(program.CreationOrder[2], program.EdSavedForm);
-  EXPECT_EQ(program.CreationOrder[3], program.SummaryForm);
-  EXPECT_EQ(program.CreationOrder[4], program.BuiltinObjForm);
-  for (QWidget* w : program.CreationOrder) EXPECT_FALSE(w->isVisible());
-  EXPECT_EQ(program.MainForm->windowTitle(), "Vossik");
-  EXPECT_EQ(program.MainForm->CurrentPlayer(), -1);
-  EXPECT_TRUE(program.MainForm->findChild<QAction*>("P1")->isChecked());
-  EXPECT_FALSE(program.MainForm->findChild<QAction*>("AllowedUnitsBuildings1")->isChecked());
+  ASSERT_EQ(program.creationOrder.size(), 5u);
+  EXPECT_EQ(program.creationOrder[0], program.mainWindow.get());
+  EXPECT_EQ(program.creationOrder[1], program.aboutBox);
+  EXPECT_EQ(program.creationOrder[2], program.savedGameEditor);
+  EXPECT_EQ(program.creationOrder[3], program.summaryWindow);
+  EXPECT_EQ(program.creationOrder[4], program.objectiveBrowser);
+  for (QWidget* w : program.creationOrder) EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(program.mainWindow->windowTitle(), "Vossik");
+  EXPECT_EQ(program.mainWindow->CurrentPlayer(), -1);
+  EXPECT_TRUE(program.mainWindow->findChild<QAction*>("P1")->isChecked());
+  EXPECT_FALSE(program.mainWindow->findChild<QAction*>("AllowedUnitsBuildings1")->isChecked());
   for (int s = 0; s < kSectionCount; ++s)
-    for (Word w : program.Set.SectionArray(s)) EXPECT_EQ(w, 0u);
+    for (Word w : program.set.SectionArray(s)) EXPECT_EQ(w, 0u);
   EXPECT_EQ(QApplication::applicationName(), "Vossik");
 }
 
@@ -99,32 +100,33 @@ TEST_F(MainWindow, UntickingABoxEditsOneBitAndMarksTheCaption) {
   EXPECT_EQ(form->LbPlayer->text(), "Player 3 (Green)");
   Click(Box(1));
   EXPECT_FALSE(Box(1)->isChecked());
-  EXPECT_EQ(program->Set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFEu);
-  EXPECT_EQ(program->Set.Array(ArrayId::AllowedUnits)[1], 0xFFFFFFFFu);
+  EXPECT_EQ(program->set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFEu);
+  EXPECT_EQ(program->set.Array(ArrayId::AllowedUnits)[1], 0xFFFFFFFFu);
   EXPECT_EQ(Row(2), "Footman                 : x x   x x x x x");
   EXPECT_EQ(form->windowTitle(), kModified);
   EXPECT_TRUE(form->Modified());
   Click(Box(1));
-  EXPECT_EQ(program->Set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFFu);
+  EXPECT_EQ(program->set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFFu);
   EXPECT_EQ(form->windowTitle(), kModified);
 
   Click(Box(14));  // "?" is edited like any other bit
-  EXPECT_EQ(program->Set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFFu & ~(1u << 13));
+  EXPECT_EQ(program->set.Array(ArrayId::AllowedUnits)[2], 0xFFFFFFFFu & ~(1u << 13));
 }
 
 TEST_F(MainWindow, RedisplayNeverWritesIntoTheSet) {
   Click(Box(3));  // player 1 now differs from player 2
-  const Block before = program->Set.ToBlock();
+  const Block before = program->set.ToBlock();
   const QString row = Row(4);
   for (int p : {1, 0, 5})
     for (int tab : {1, 0, 4, 2}) {
       ChoosePlayer(p);
       ChooseTab(tab);
     }
-  EXPECT_EQ(program->Set.ToBlock(), before);
+  EXPECT_EQ(program->set.ToBlock(), before);
   EXPECT_EQ(Row(4), row);
   EXPECT_EQ(form->windowTitle(), kModified);
-  EXPECT_FALSE(form->GridUpdating());
+  Click(Box(3));
+  EXPECT_NE(program->set.ToBlock(), before) << "the boxes take clicks again after every redisplay";
 }
 
 TEST_F(MainWindow, TabsSectionMenuPlayerListAndPlayerMenuStayInStep) {
@@ -158,45 +160,45 @@ TEST_F(MainWindow, TabsSectionMenuPlayerListAndPlayerMenuStayInStep) {
 }
 
 TEST_F(MainWindow, BulkButtonsEditEverySlotAndNeverMarkTheCaption) {
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   for (int s = 0; s < kSectionCount; ++s)
-    for (Word w : program->Set.SectionArray(s)) EXPECT_EQ(w, 0u);
+    for (Word w : program->set.SectionArray(s)) EXPECT_EQ(w, 0u);
   for (int n = 1; n <= 31; ++n) EXPECT_FALSE(Box(n)->isChecked());
   EXPECT_EQ(Row(2), "Footman                 :                ");
 
   ChooseTab(2);
-  Click(form->BtSetThis);
-  for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0xFFFFFFFFu);
-  EXPECT_EQ(program->Set.Array(ArrayId::AllowedSpells)[0], 0u);
+  Click(Button("BtSetThis"));
+  for (Word w : program->set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0xFFFFFFFFu);
+  EXPECT_EQ(program->set.Array(ArrayId::AllowedSpells)[0], 0u);
   EXPECT_EQ(Row(60), "H - Holy Vision         : x x x x x x x x");
   EXPECT_EQ(Row(36), "H - Holy Vision         :                ");
 
-  Click(form->BtResetThis);
-  for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
+  Click(Button("BtResetThis"));
+  for (Word w : program->set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
   EXPECT_TRUE(Box(6)->isChecked());
   EXPECT_FALSE(Box(1)->isChecked());
 
-  Click(form->BtSetAll);
+  Click(Button("BtSetAll"));
   for (int s = 0; s < kSectionCount; ++s)
-    for (Word w : program->Set.SectionArray(s)) EXPECT_EQ(w, 0xFFFFFFFFu);
+    for (Word w : program->set.SectionArray(s)) EXPECT_EQ(w, 0xFFFFFFFFu);
   for (const SummaryRows& rows : SummaryRowTable)
     for (int row = rows.firstRow; row < rows.firstRow + rows.count; ++row)
       EXPECT_TRUE(Row(row).endsWith(" x x x x x x x x")) << row;
 
-  Click(form->BtClearThis);
-  EXPECT_EQ(program->Set.Array(ArrayId::LearnedSpells)[12], 0u);
-  Click(form->BtResetAll);
+  Click(Button("BtClearThis"));
+  EXPECT_EQ(program->set.Array(ArrayId::LearnedSpells)[12], 0u);
+  Click(Button("BtResetAll"));
   RestrictionSet defaults;
   defaults.ResetAllSections();
-  EXPECT_TRUE(program->Set == defaults);
+  EXPECT_TRUE(program->set == defaults);
   EXPECT_EQ(form->windowTitle(), kCaption);
 }
 
 TEST_F(MainWindow, DuplicateCopiesTheCurrentPlayersWordToAllSixteenSlots) {
   ChoosePlayer(1);
   Click(Box(2));  // player 2 loses "Peasant"
-  Click(form->BtDupThis);
-  for (Word w : program->Set.Array(ArrayId::AllowedUnits)) EXPECT_EQ(w, 0xFFFFFFFDu);
+  Click(Button("BtDupThis"));
+  for (Word w : program->set.Array(ArrayId::AllowedUnits)) EXPECT_EQ(w, 0xFFFFFFFDu);
   EXPECT_FALSE(Box(2)->isChecked());
   ChoosePlayer(6);
   EXPECT_FALSE(Box(2)->isChecked());
@@ -204,24 +206,24 @@ TEST_F(MainWindow, DuplicateCopiesTheCurrentPlayersWordToAllSixteenSlots) {
 
   ChooseTab(4);
   Click(Box(1));  // player 7 researches "H - Holy Vision"
-  Click(form->BtDupAll);
-  for (Word w : program->Set.Array(ArrayId::SpellsInProcess)) EXPECT_EQ(w, 1u);
-  for (Word w : program->Set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
+  Click(Button("BtDupAll"));
+  for (Word w : program->set.Array(ArrayId::SpellsInProcess)) EXPECT_EQ(w, 1u);
+  for (Word w : program->set.Array(ArrayId::LearnedSpells)) EXPECT_EQ(w, 0x00004020u);
   EXPECT_EQ(Row(84), "H - Holy Vision         : x x x x x x x x");
 }
 
 TEST_F(MainWindow, ButtonsCarryTheirHints) {
-  EXPECT_EQ(form->BtDupThis->property("Hint").toString(),
-            "Set the other player's values to\rthe same as the current player's.\r(Only for the selected section)");
-  EXPECT_EQ(form->BtDupAll->toolTip(),
+  int bulkButtons = 0;
+  for (const commands::Command& command : commands::CommandTable) {
+    if (command.kind != commands::CommandKind::Bulk) continue;
+    ++bulkButtons;
+    EXPECT_EQ(Button(command.name)->property("Hint").toString(), command.hint);
+    EXPECT_EQ(Button(command.name)->toolTip(), QString(command.hint).replace('\r', '\n'));
+  }
+  EXPECT_EQ(bulkButtons, 8);
+  EXPECT_EQ(Button("BtDupAll")->toolTip(),
             "Set the other player's values to\nthe same as the current player's.\n(For all sections)");
-  EXPECT_EQ(form->BtResetThis->toolTip(), "Resets the current section to default values");
-  EXPECT_EQ(form->BtResetAll->toolTip(), "Resets all sections to default values");
-  EXPECT_EQ(form->BtClearThis->toolTip(), "Clears all fields in the current section");
-  EXPECT_EQ(form->BtClearAll->toolTip(), "Clears all fields in all sections");
-  EXPECT_EQ(form->BtSetThis->toolTip(), "Sets all fields in the current section");
-  EXPECT_EQ(form->BtSetAll->toolTip(), "Sets all fields in all sections");
-  EXPECT_TRUE(form->Button1->toolTip().isEmpty());
+  EXPECT_TRUE(form->ShowSummaryButton->toolTip().isEmpty());
 }
 
 TEST_F(MainWindow, MenusHoldEveryItemWithItsCaptionAndShortcut) {
@@ -255,19 +257,19 @@ TEST_F(MainWindow, MenusHoldEveryItemWithItsCaptionAndShortcut) {
 }
 
 TEST_F(MainWindow, ShowSummaryOpensOneToolWindowAndRaisesIt) {
-  QWidget* summary = program->SummaryForm;
-  Click(form->Button1);
+  QWidget* summary = program->summaryWindow;
+  Click(form->ShowSummaryButton);
   EXPECT_TRUE(summary->isVisible());
   EXPECT_EQ(summary->windowTitle(), "Summary");
   EXPECT_TRUE(summary->windowFlags() & Qt::Tool);
-  Click(form->Button1);
+  Click(form->ShowSummaryButton);
   EXPECT_TRUE(summary->isVisible());
   EXPECT_EQ(QApplication::topLevelWidgets().count(summary), 1);
   summary->close();
   EXPECT_FALSE(summary->isVisible());
-  Click(form->BtClearAll);  // updates go on while it is hidden
+  Click(Button("BtClearAll"));  // updates go on while it is hidden
   EXPECT_EQ(Row(2), "Footman                 :                ");
-  Click(form->Button1);
+  Click(form->ShowSummaryButton);
   EXPECT_TRUE(summary->isVisible());
   EXPECT_TRUE(form->isEnabled()) << "the main window stays usable beside it";
 }
@@ -285,7 +287,7 @@ TEST_F(MainWindow, AboutBoxClosesOnlyThroughBack) {
   Pick("About1");
   ASSERT_EQ(ui.modalsShown.size(), 1u);
   QDialog* about = ui.modalsShown[0];
-  EXPECT_EQ(about, program->AboutForm);
+  EXPECT_EQ(about, program->aboutBox);
   EXPECT_TRUE(stillOpenAfterEscapeAndClose);
   EXPECT_EQ(about->result(), QDialog::Accepted);
   EXPECT_EQ(about->windowTitle(), "About...");
@@ -294,12 +296,12 @@ TEST_F(MainWindow, AboutBoxClosesOnlyThroughBack) {
 }
 
 TEST_F(MainWindow, EditASavedGameOpensTheEditorModallyAndLeavesTheSet) {
-  const Block before = program->Set.ToBlock();
+  const Block before = program->set.ToBlock();
   ui.fileAnswers = {std::nullopt};
   Pick("Editasavedgame1");
   ASSERT_EQ(ui.modalsShown.size(), 1u);
-  EXPECT_EQ(ui.modalsShown[0], program->EdSavedForm);
-  EXPECT_EQ(program->Set.ToBlock(), before);
+  EXPECT_EQ(ui.modalsShown[0], program->savedGameEditor);
+  EXPECT_EQ(program->set.ToBlock(), before);
 }
 
 TEST_F(MainWindow, ExitAndClosingEndTheProgramWithoutAQuestion) {
@@ -314,18 +316,18 @@ TEST_F(MainWindow, ExitAndClosingEndTheProgramWithoutAQuestion) {
 }
 
 TEST_F(MainWindow, TheCheckBoxColumnFollowsTheWindowsHeightSoItsEndStaysInReach) {
-  const int designedGap = form->TabControl1->height() - form->CbScrollBox->geometry().bottom();
+  const int designedGap = form->SectionTabs->height() - form->CbScrollBox->geometry().bottom();
   for (const QSize size : {form->minimumSize(), QSize(1500, 1100)}) {
     SCOPED_TRACE(size.height());
     form->resize(size);
     QApplication::processEvents();
     EXPECT_EQ(form->size(), size);
-    EXPECT_EQ(form->TabControl1->height() - form->CbScrollBox->geometry().bottom(), designedGap);
+    EXPECT_EQ(form->SectionTabs->height() - form->CbScrollBox->geometry().bottom(), designedGap);
     QScrollBar* scroll = form->CbScrollBox->verticalScrollBar();
     EXPECT_EQ(scroll->isVisible(), size.height() < 1100);
     // Every control beside the column is whole on the page.
-    for (QWidget* w : {static_cast<QWidget*>(form->BtSetAll), static_cast<QWidget*>(form->BtDupAll)})
-      EXPECT_TRUE(form->TabControl1->rect().contains(w->geometry())) << w->objectName().toStdString();
+    for (QWidget* w : {Button("BtSetAll"), Button("BtDupAll")})
+      EXPECT_TRUE(form->SectionTabs->rect().contains(w->geometry())) << w->objectName().toStdString();
     // The last box can be scrolled to and clicked.
     scroll->setValue(scroll->maximum());
     QCheckBox* last = Box(32);

@@ -1,4 +1,4 @@
-#include "ui/SummaryForm.h"
+#include "ui/SummaryWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@ class SummaryWindow : public ::testing::Test {
 
   QStringList Rows() {
     QStringList rows;
-    for (int i = 0; i < form.ListBox1->count(); ++i) rows << form.ListBox1->item(i)->text();
+    for (int i = 0; i < form.RowList->count(); ++i) rows << form.RowList->item(i)->text();
     return rows;
   }
 
   RestrictionSet set;
-  ui::TVossikSummaryForm form;
+  ui::SummaryWindow form;
 };
 
 TEST_F(SummaryWindow, StartsWithTheBareTemplate) {
@@ -31,24 +31,24 @@ TEST_F(SummaryWindow, StartsWithTheBareTemplate) {
   for (int i = 0; i < 151; ++i) EXPECT_EQ(rows[i].toStdString(), expected[static_cast<std::size_t>(i)]);
   EXPECT_EQ(form.windowTitle(), "Summary");
   // The marks line up under the digits only if every character is as wide as the next.
-  const QFontMetrics metrics(form.ListBox1->font());
+  const QFontMetrics metrics(form.RowList->font());
   for (QChar c : QString("x 1:Wi")) EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance('8')) << c.toLatin1();
 }
 
 TEST_F(SummaryWindow, EachSectionRewritesOnlyItsOwnRows) {
   set.SetAllSections();
   for (int section = 0; section < kSectionCount; ++section) {
-    ui::TVossikSummaryForm fresh(set, nullptr);
+    ui::SummaryWindow fresh(set, nullptr);
     const QStringList before = [&] {
       QStringList r;
-      for (int i = 0; i < 151; ++i) r << fresh.ListBox1->item(i)->text();
+      for (int i = 0; i < 151; ++i) r << fresh.RowList->item(i)->text();
       return r;
     }();
     fresh.UpdateSummary(section);
     const SummaryRows range = SummaryRowTable[static_cast<std::size_t>(section)];
     for (int i = 0; i < 151; ++i) {
       const bool inside = i >= range.firstRow && i < range.firstRow + range.count;
-      const QString text = fresh.ListBox1->item(i)->text();
+      const QString text = fresh.RowList->item(i)->text();
       if (inside) {
         EXPECT_EQ(text, before[i] + " x x x x x x x x") << section << ":" << i;
       } else {

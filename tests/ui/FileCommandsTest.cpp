@@ -16,18 +16,18 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
   const std::string path = dir.File("mine.vsk");
   ChoosePlayer(3);
   Click(Box(5));
-  const Block edited = program->Set.ToBlock();
+  const Block edited = program->set.ToBlock();
   ui.fileAnswers = {path};
   QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
   ASSERT_EQ(ui.dialogsShown.size(), 1u);
   EXPECT_EQ(ui.dialogsShown[0].title, "Save .VSK file as");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
 
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   ui.fileAnswers = {path};
   QTest::keyClick(form, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(ui.dialogsShown.back().title, "Select a .VSK file to open");
-  EXPECT_EQ(program->Set.ToBlock(), edited);
+  EXPECT_EQ(program->set.ToBlock(), edited);
   EXPECT_FALSE(Box(5)->isChecked()) << "the boxes show what was loaded";
   EXPECT_TRUE(Box(4)->isChecked());
   EXPECT_EQ(Row(6), "Archer                  : x x x   x x x x");
@@ -41,7 +41,7 @@ TEST_F(StorageWindow, CtrlSAndCtrlOSaveAndOpenTheSetThroughTheirDialogs) {
 TEST_F(StorageWindow, AFailedLoadShowsTheErrorBoxAndTheDefaultsEverywhere) {
   TempDir dir;
   WriteBytes(dir.File("short.vsk"), Bytes(383, 0));
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Click(Box(1));
   ui.fileAnswers = {dir.File("short.vsk")};
   Pick("OpenVSKfile1");
@@ -51,7 +51,7 @@ TEST_F(StorageWindow, AFailedLoadShowsTheErrorBoxAndTheDefaultsEverywhere) {
   EXPECT_EQ(ui.messages[0].text, "An error occured: Invalid .VSK file.");
   RestrictionSet defaults;
   defaults.ResetAllSections();
-  EXPECT_TRUE(program->Set == defaults);
+  EXPECT_TRUE(program->set == defaults);
   for (int n = 1; n <= 31; ++n) EXPECT_TRUE(Box(n)->isChecked()) << n;
   EXPECT_EQ(Row(2), "Footman                 : x x x x x x x x");
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
@@ -74,16 +74,16 @@ TEST_F(StorageWindow, SaveToPudThenLoadGivesBackTheSetAndRemoveKeepsTheCaption) 
   const Bytes original = Concat({Section("TYPE", 16, 1), Section("SIDE", 16, 2), Section("UNIT", 50, 3)});
   WriteBytes(map, original);
   Click(Box(7));
-  const Block edited = program->Set.ToBlock();
+  const Block edited = program->set.ToBlock();
   ui.fileAnswers = {map};
   Pick("SaveAs1");
   EXPECT_EQ(ReadBytes(map).size(), original.size() + 392);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
 
-  Click(form->BtResetAll);
+  Click(Button("BtResetAll"));
   ui.fileAnswers = {map};
   Pick("Open1");
-  EXPECT_EQ(program->Set.ToBlock(), edited);
+  EXPECT_EQ(program->set.ToBlock(), edited);
   Click(Box(7));
   ASSERT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified");
 
@@ -134,15 +134,15 @@ TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.file);
     WriteBytes(dir.File(kind.file), kind.bytes);
-    Click(form->BtClearAll);
+    Click(Button("BtClearAll"));
     Click(Box(1));
     form->LoadFromCommandLine({QString::fromStdString(dir.File(kind.file))});
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(program->Set.ToBlock(), block);
+    EXPECT_EQ(program->set.ToBlock(), block);
     EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
     std::vector<std::string> rows;
-    for (int row = 0; row < program->SummaryForm->ListBox1->count(); ++row) rows.push_back(Row(row).toStdString());
-    EXPECT_EQ(rows, SummaryText(program->Set)) << "the summary, as vossik-cli show prints it";
+    for (int row = 0; row < program->summaryWindow->RowList->count(); ++row) rows.push_back(Row(row).toStdString());
+    EXPECT_EQ(rows, SummaryText(program->set)) << "the summary, as vossik-cli show prints it";
     ui.fileAnswers = {std::nullopt};
     Pick(kind.saveCommand);
     EXPECT_EQ(ui.dialogsShown.back().fileName, dir.File(kind.file)) << "its save dialog offers the file";
@@ -158,7 +158,7 @@ TEST_F(StorageWindow, AFileNamedOnTheCommandLineLoadsAsItsMenuCommandWould) {
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[1].text, "An error occured: Vossik opens one file at a time, a restriction set (.vsk), a map "
                                  "(.pud) or a saved game (.sav); it was given 2.");
-  EXPECT_EQ(program->Set.ToBlock(), block) << "nothing loaded";
+  EXPECT_EQ(program->set.ToBlock(), block) << "nothing loaded";
 }
 
 // Every dialog's "All files (*.*)" must list a map or game named without a dot.
@@ -166,10 +166,10 @@ TEST(FileDialogFilters, ListEveryFileUnderAllFilesAndKeepTheirCaptions) {
   TempDir dir;
   WriteBytes(dir.File("campaign-1"), Bytes(10));
   WriteBytes(dir.File("second.pud"), Bytes(10));
-  const storage::StorageDialogs dialogs;
+  const commands::FileDialogs dialogs;
   QFileDialog dialog(nullptr, "", QString::fromStdString(dir.Path()));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  ui::SetNameFilters(dialog, dialogs.OpenDialog.filter);
+  ui::SetNameFilters(dialog, dialogs.mapOpenDialog.filter);
   EXPECT_EQ(dialog.nameFilters().size(), 2);
   dialog.show();
   auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");

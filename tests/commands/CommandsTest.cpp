@@ -1,4 +1,5 @@
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
+#include "commands/CommandTable.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -17,8 +18,10 @@
 #include "storage/formats/MapWalks.h"
 #include "storage/TestFiles.h"
 
-namespace vossik::storage {
+namespace vossik::commands {
 namespace {
+
+using namespace storage;
 
 using test::Concat;
 using test::ReadBytes;
@@ -26,7 +29,7 @@ using test::Section;
 using test::WriteBytes;
 
 // Answers each dialog from a script and records every step the commands take.
-class RecordingHost : public StorageHost {
+class RecordingHost : public Host {
  public:
   std::deque<std::optional<std::string>> answers;  // a path, or nothing for Cancel
   std::vector<std::string> log;
@@ -76,51 +79,48 @@ class StorageCommands : public ::testing::Test {
 
   test::TempDir dir;
   RecordingHost host;
-  StorageDialogs dialogs;
+  FileDialogs dialogs;
   RestrictionSet set, edited, defaults;
 };
 
 using Lines = std::vector<std::string>;
 
 TEST_F(StorageCommands, DialogsHaveTheirTitlesFiltersAndOptions) {
-  EXPECT_EQ(dialogs.VSKOpenDialog.title, "Select a .VSK file to open");
-  EXPECT_EQ(dialogs.VSKOpenDialog.filter, "Vossik files (*.vsk)|*.vsk|All files (*.*)|*.*");
-  EXPECT_EQ(dialogs.VSKOpenDialog.defaultExt, ".vsk");
-  EXPECT_TRUE(dialogs.VSKOpenDialog.fileMustExist);
-  EXPECT_EQ(dialogs.VSKSaveDialog.title, "Save .VSK file as");
-  EXPECT_EQ(dialogs.VSKSaveDialog.defaultExt, "");
-  EXPECT_TRUE(dialogs.VSKSaveDialog.overwritePrompt);
-  EXPECT_FALSE(dialogs.VSKSaveDialog.fileMustExist);
-  EXPECT_EQ(dialogs.OpenDialog.title, "Select a PUD to load restriction info from");
-  EXPECT_EQ(dialogs.OpenDialog.filter, "WarCraft 2 custom scenarios (*.pud)|*.pud|All files (*.*)|*.*");
-  EXPECT_EQ(dialogs.OpenDialog.defaultExt, ".pud");
-  EXPECT_EQ(dialogs.SaveDialog.title, "Select a PUD to add restriction info to");
-  EXPECT_TRUE(dialogs.SaveDialog.fileMustExist);
-  EXPECT_FALSE(dialogs.SaveDialog.overwritePrompt);
-  EXPECT_EQ(dialogs.SGOpenDialog.title, "Select saved game to load restriction info from");
-  EXPECT_EQ(dialogs.SGOpenDialog.filter, "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*");
-  EXPECT_EQ(dialogs.SGOpenDialog.defaultExt, ".sav");
-  EXPECT_EQ(dialogs.SGSaveDialog.title, "Select a saved game to add restriction info to");
-  EXPECT_FALSE(dialogs.SGSaveDialog.overwritePrompt);
+  EXPECT_EQ(dialogs.vskOpenDialog.title, "Select a .VSK file to open");
+  EXPECT_EQ(dialogs.vskOpenDialog.filter, "Vossik files (*.vsk)|*.vsk|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.vskOpenDialog.defaultExt, ".vsk");
+  EXPECT_TRUE(dialogs.vskOpenDialog.fileMustExist);
+  EXPECT_EQ(dialogs.vskSaveDialog.title, "Save .VSK file as");
+  EXPECT_EQ(dialogs.vskSaveDialog.defaultExt, "");
+  EXPECT_TRUE(dialogs.vskSaveDialog.overwritePrompt);
+  EXPECT_FALSE(dialogs.vskSaveDialog.fileMustExist);
+  EXPECT_EQ(dialogs.mapOpenDialog.title, "Select a PUD to load restriction info from");
+  EXPECT_EQ(dialogs.mapOpenDialog.filter, "WarCraft 2 custom scenarios (*.pud)|*.pud|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.mapOpenDialog.defaultExt, ".pud");
+  EXPECT_EQ(dialogs.mapSaveDialog.title, "Select a PUD to add restriction info to");
+  EXPECT_TRUE(dialogs.mapSaveDialog.fileMustExist);
+  EXPECT_FALSE(dialogs.mapSaveDialog.overwritePrompt);
+  EXPECT_EQ(dialogs.savedGameOpenDialog.title, "Select saved game to load restriction info from");
+  EXPECT_EQ(dialogs.savedGameOpenDialog.filter, "WarCraft2 saved games (*.sav)|*.sav|All files (*.*)|*.*");
+  EXPECT_EQ(dialogs.savedGameOpenDialog.defaultExt, ".sav");
+  EXPECT_EQ(dialogs.savedGameSaveDialog.title, "Select a saved game to add restriction info to");
+  EXPECT_FALSE(dialogs.savedGameSaveDialog.overwritePrompt);
 }
 
 TEST_F(StorageCommands, CancelledDialogsChangeNothing) {
   Use(edited);
   const RestrictionSet before = set;
-  dialogs.VSKSaveDialog.fileName = "kept.vsk";
-  for (auto command : {+[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { OpenVskFile(h, d, s); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveVskFile(h, d, s); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { LoadFromPud(h, d, s); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveToPud(h, d, s); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet&) { RemoveFromPud(h, d); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { LoadFromSavedGame(h, d, s); },
-                       +[](StorageHost& h, StorageDialogs& d, RestrictionSet& s) { SaveToSavedGame(h, d, s); }}) {
+  dialogs.vskSaveDialog.fileName = "kept.vsk";
+  for (const Command& command : CommandTable) {
+    if (!command.runFile) continue;
     host.answers.push_back(std::nullopt);
-    command(host, dialogs, set);
+    command.runFile(host, dialogs, set);
+    EXPECT_EQ(host.titles.back(), (dialogs.*command.dialog).title) << command.name << " asks its own dialog";
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(set == before);
   }
-  EXPECT_EQ(dialogs.VSKSaveDialog.fileName, "kept.vsk");
+  EXPECT_EQ(host.titles.size(), 7u);
+  EXPECT_EQ(dialogs.vskSaveDialog.fileName, "kept.vsk");
 }
 
 TEST_F(StorageCommands, VskSavedAndOpenedAgainIsTheSameSet) {
@@ -135,11 +135,11 @@ TEST_F(StorageCommands, VskSavedAndOpenedAgainIsTheSameSet) {
   OpenVskFile(host, dialogs, set);
   EXPECT_TRUE(set == edited);
   EXPECT_EQ(Log(), (Lines{"summary:0", "summary:-1", "redisplay", "caption"}));
-  EXPECT_EQ(dialogs.VSKSaveDialog.fileName, path);
+  EXPECT_EQ(dialogs.vskSaveDialog.fileName, path);
 }
 
 TEST_F(StorageCommands, VskOfWrongSizeLeavesDefaultsAndTheSaveName) {
-  dialogs.VSKSaveDialog.fileName = "before.vsk";
+  dialogs.vskSaveDialog.fileName = "before.vsk";
   for (std::size_t size : {383u, 385u, 0u}) {
     WriteBytes(dir.File("bad.vsk"), Bytes(size, 0));
     Use(edited);
@@ -147,7 +147,7 @@ TEST_F(StorageCommands, VskOfWrongSizeLeavesDefaultsAndTheSaveName) {
     OpenVskFile(host, dialogs, set);
     EXPECT_TRUE(set == defaults);
     EXPECT_EQ(Log(), (Lines{"summary:0", "error:An error occured: Invalid .VSK file.", "redisplay", "caption"}));
-    EXPECT_EQ(dialogs.VSKSaveDialog.fileName, "before.vsk");
+    EXPECT_EQ(dialogs.vskSaveDialog.fileName, "before.vsk");
   }
   WriteBytes(dir.File("zero.vsk"), Bytes(384, 0));
   host.answers = {dir.File("zero.vsk")};
@@ -213,12 +213,12 @@ TEST_F(StorageCommands, LoadFromPudHandsTheNameOnOnlyWhenRead) {
   EXPECT_TRUE(set == defaults);
   EXPECT_EQ(Log(), (Lines{"summary:0", "info:PUD doesn't contain restriction info. Using default values.",
                           "redisplay", "caption"}));
-  EXPECT_EQ(dialogs.SaveDialog.fileName, "");
+  EXPECT_EQ(dialogs.mapSaveDialog.fileName, "");
 
   host.answers = {dir.File("with.pud")};
   LoadFromPud(host, dialogs, set);
   EXPECT_TRUE(set == edited);
-  EXPECT_EQ(dialogs.SaveDialog.fileName, dir.File("with.pud"));
+  EXPECT_EQ(dialogs.mapSaveDialog.fileName, dir.File("with.pud"));
 
   // A restriction section cut short leaves the full defaults, not a mix.
   Bytes cut = Concat({type, Section("ALOW", Bytes(block.begin(), block.end()))});
@@ -276,7 +276,7 @@ TEST_F(StorageCommands, SavedGameBlockIsReadAndWrittenInPlace) {
   host.answers = {sav, sav};
   LoadFromSavedGame(host, dialogs, set);
   EXPECT_EQ(Log(), (Lines{"summary:0", "summary:-1", "redisplay", "caption"}));
-  EXPECT_EQ(dialogs.SGSaveDialog.fileName, sav);
+  EXPECT_EQ(dialogs.savedGameSaveDialog.fileName, sav);
   const Block block = set.ToBlock();
   EXPECT_TRUE(std::equal(block.begin(), block.end(), original.begin() + 52));
   SaveToSavedGame(host, dialogs, set);
@@ -379,4 +379,4 @@ TEST_F(StorageCommands, AWriteOfWhatWasReadLeavesAloneAFileChangedSince) {
 }
 
 }  // namespace
-}  // namespace vossik::storage
+}  // namespace vossik::commands

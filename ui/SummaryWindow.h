@@ -9,16 +9,16 @@ class QListWidget;
 namespace vossik::ui {
 
 // The whole set for players 1 to 8 as a fixed-layout text table.
-class TVossikSummaryForm : public QWidget {
+class SummaryWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TVossikSummaryForm(const RestrictionSet& set, QWidget* parent);
+  SummaryWindow(const RestrictionSet& set, QWidget* parent);
 
   // Rewrites the rows of one section, or of all six when given -1.
   void UpdateSummary(int section);
 
-  QListWidget* ListBox1;
+  QListWidget* RowList;
 
  private:
   const RestrictionSet& set_;

@@ -1,4 +1,4 @@
-#include "ui/BuiltinObjForm.h"
+#include "ui/ObjectiveBrowser.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/WindowTexts.h"
 #include "savedgame/Objectives.h"
 #include "ui/Widgets.h"
 
@@ -23,36 +24,36 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
 
 }  // namespace
 
-TBuiltinObjForm::TBuiltinObjForm(UiServices& services, QWidget* parent)
+ObjectiveBrowser::ObjectiveBrowser(UiServices& services, QWidget* parent)
     : QDialog(parent), services_(services) {
   setObjectName("BuiltinObjForm");
   setWindowTitle("BuiltinObjForm");
   resize(455, 247);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedWidth(92);
-  BtPrev = MakeButton(Panel1, "BtPrev", "&Previous", 8, 8);
-  BtNext = MakeButton(Panel1, "BtNext", "&Next", 8, 40);
-  Panel4 = new QWidget(Panel1);
-  Panel4->setObjectName("Panel4");
-  Panel4->setFixedHeight(66);
-  BtSelect = MakeButton(Panel4, "BtSelect", "&Select", 8, 1);
-  BtCancel = MakeButton(Panel4, "BtCancel", "&Cancel", 8, 33);
+  SideButtons = new QWidget(this);
+  SideButtons->setObjectName("Panel1");
+  SideButtons->setFixedWidth(92);
+  BtPrev = MakeButton(SideButtons, "BtPrev", "&Previous", 8, 8);
+  BtNext = MakeButton(SideButtons, "BtNext", "&Next", 8, 40);
+  ChoiceButtons = new QWidget(SideButtons);
+  ChoiceButtons->setObjectName("Panel4");
+  ChoiceButtons->setFixedHeight(66);
+  BtSelect = MakeButton(ChoiceButtons, "BtSelect", "&Select", 8, 1);
+  BtCancel = MakeButton(ChoiceButtons, "BtCancel", "&Cancel", 8, 33);
   BtSelect->setDefault(true);
-  auto* side = new QVBoxLayout(Panel1);
+  auto* side = new QVBoxLayout(SideButtons);
   side->setContentsMargins(0, 72, 0, 0);
   side->addStretch();
-  side->addWidget(Panel4);
+  side->addWidget(ChoiceButtons);
 
-  Panel3 = new QWidget(this);
-  Panel3->setObjectName("Panel3");
-  StatusPanel = new QLabel("StatusPanel", Panel3);
+  TextPanel = new QWidget(this);
+  TextPanel->setObjectName("Panel3");
+  StatusPanel = new QLabel("StatusPanel", TextPanel);
   StatusPanel->setObjectName("StatusPanel");
   StatusPanel->setFixedHeight(25);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setAlignment(Qt::AlignCenter);
-  Memo = new QPlainTextEdit(Panel3);
+  Memo = new QPlainTextEdit(TextPanel);
   Memo->setObjectName("Memo");
   Memo->setReadOnly(true);
   Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -61,7 +62,7 @@ TBuiltinObjForm::TBuiltinObjForm(UiServices& services, QWidget* parent)
   palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
   palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
   Memo->setPalette(palette);
-  auto* main = new QVBoxLayout(Panel3);
+  auto* main = new QVBoxLayout(TextPanel);
   main->setContentsMargins(0, 0, 0, 0);
   main->setSpacing(0);
   main->addWidget(StatusPanel);
@@ -70,21 +71,21 @@ TBuiltinObjForm::TBuiltinObjForm(UiServices& services, QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(Panel3);
-  layout->addWidget(Panel1);
+  layout->addWidget(TextPanel);
+  layout->addWidget(SideButtons);
 
   setTabOrder(BtPrev, BtNext);
   setTabOrder(BtNext, BtCancel);
   setTabOrder(BtCancel, BtSelect);
   setTabOrder(BtSelect, Memo);
 
-  connect(BtPrev, &QPushButton::clicked, this, &TBuiltinObjForm::BtPrevClick);
-  connect(BtNext, &QPushButton::clicked, this, &TBuiltinObjForm::BtNextClick);
-  connect(BtSelect, &QPushButton::clicked, this, &TBuiltinObjForm::BtSelectClick);
+  connect(BtPrev, &QPushButton::clicked, this, &ObjectiveBrowser::ShowPrevious);
+  connect(BtNext, &QPushButton::clicked, this, &ObjectiveBrowser::ShowNext);
+  connect(BtSelect, &QPushButton::clicked, this, &ObjectiveBrowser::Select);
   connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TBuiltinObjForm::setVisible(bool visible) {
+void ObjectiveBrowser::setVisible(bool visible) {
   QDialog::setVisible(visible);
   if (!visible) return;
   // After the dialog has placed itself over the editor; the focus once the window
@@ -97,7 +98,7 @@ void TBuiltinObjForm::setVisible(bool visible) {
   });
 }
 
-void TBuiltinObjForm::ShowEntry(int number) {
+void ObjectiveBrowser::ShowEntry(int number) {
   const int n = savedgame::ClampObjective(number);
   StatusPanel->setText(QString::fromStdString(savedgame::ObjectiveStatusLine(n)));
   QStringList lines;
@@ -108,17 +109,17 @@ void TBuiltinObjForm::ShowEntry(int number) {
   CurrentObjective = n;
 }
 
-void TBuiltinObjForm::BtPrevClick() {
+void ObjectiveBrowser::ShowPrevious() {
   if (CurrentObjective > 0) ShowEntry(CurrentObjective - 1);
 }
 
-void TBuiltinObjForm::BtNextClick() {
+void ObjectiveBrowser::ShowNext() {
   if (CurrentObjective < savedgame::kObjectiveCount - 1) ShowEntry(CurrentObjective + 1);
 }
 
-void TBuiltinObjForm::BtSelectClick() {
+void ObjectiveBrowser::Select() {
   if (savedgame::NeedsRescueCount(CurrentObjective)) {
-    services_.ShowMessage(MessageIcon::Information, "Information",
+    services_.ShowMessage(MessageIcon::Information, kInformationCaption,
                           "Don't forget to set the number of units to rescue.", this);
   }
   accept();

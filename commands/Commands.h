@@ -5,6 +5,7 @@
 // host interface, so that anything that can answer a dialog and show a message can
 // drive them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "storage/SafeWrite.h"
 #include "storage/formats/FormatFile.h"
 
-namespace vossik::storage {
+namespace vossik::commands {
 
 // A file dialog as the commands describe it; the window layer shows it.
 struct FileDialogSpec {
@@ -29,27 +30,37 @@ struct FileDialogSpec {
   std::string folder;    // where it opens when it offers no name
 };
 
-// The six dialogs the storage commands use, each remembering its last file name.
-struct StorageDialogs {
-  StorageDialogs();
-  FileDialogSpec VSKOpenDialog, VSKSaveDialog;
-  FileDialogSpec OpenDialog, SaveDialog;
-  FileDialogSpec SGOpenDialog, SGSaveDialog;
+// The six dialogs of the file commands, each remembering its last file name.
+struct FileDialogs {
+  FileDialogs();
+  FileDialogSpec vskOpenDialog, vskSaveDialog;
+  FileDialogSpec mapOpenDialog, mapSaveDialog;
+  FileDialogSpec savedGameOpenDialog, savedGameSaveDialog;
 };
 
-// The saved-game editor's two dialogs.
-struct SavedGameDialogs {
-  SavedGameDialogs();
-  FileDialogSpec OpenDialog1, SaveDialog1;
+// The saved-game editor's two dialogs, for the whole game.
+struct SavedGameEditorDialogs {
+  SavedGameEditorDialogs();
+  FileDialogSpec openDialog, saveDialog;
 };
 
-// What the commands need from the window that runs them.
-class StorageHost {
+// What every file command needs from the window that runs it, the saved-game
+// editor's too: a dialog answered, and a failure told.
+class FrameHost {
  public:
-  virtual ~StorageHost() = default;
+  virtual ~FrameHost() = default;
   // Shows the dialog; on OK stores the chosen name in it and returns true.
   virtual bool RunFileDialog(FileDialogSpec& dialog) = 0;
   virtual void ShowError(const std::string& text) = 0;
+};
+
+// The frame's one guard: runs the work on a file and turns any failure into the
+// error box. True when the work was done.
+bool RunGuarded(FrameHost& host, const std::function<void()>& work);
+
+// What the commands on the restriction set need from the window besides.
+class Host : public FrameHost {
+ public:
   virtual void ShowInformation(const std::string& text) = 0;
   // Shows the set in the check boxes without counting as an edit.
   virtual void Redisplay() = 0;
@@ -59,31 +70,32 @@ class StorageHost {
   virtual void FileUsed(const std::string& path) { static_cast<void>(path); }
 };
 
-void OpenVskFile(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
-void SaveVskFile(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set);
-void LoadFromPud(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
-void SaveToPud(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set);
-void RemoveFromPud(StorageHost& host, StorageDialogs& dialogs);
-void LoadFromSavedGame(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set);
-void SaveToSavedGame(StorageHost& host, StorageDialogs& dialogs, const RestrictionSet& set);
+void OpenVskFile(Host& host, FileDialogs& dialogs, RestrictionSet& set);
+void SaveVskFile(Host& host, FileDialogs& dialogs, const RestrictionSet& set);
+void LoadFromPud(Host& host, FileDialogs& dialogs, RestrictionSet& set);
+void SaveToPud(Host& host, FileDialogs& dialogs, const RestrictionSet& set);
+void RemoveFromPud(Host& host, FileDialogs& dialogs);
+void LoadFromSavedGame(Host& host, FileDialogs& dialogs, RestrictionSet& set);
+void SaveToSavedGame(Host& host, FileDialogs& dialogs, const RestrictionSet& set);
 
 // Runs the load command for the file's kind as if its open dialog had been answered
 // with `path`, closing steps and all; a name of another kind gets the error box.
-void LoadByName(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set, const std::string& path);
+void LoadByName(Host& host, FileDialogs& dialogs, RestrictionSet& set, const std::string& path);
 // The files named when the program was started: none, one to load, or too many.
-void LoadFromArguments(StorageHost& host, StorageDialogs& dialogs, RestrictionSet& set,
+void LoadFromArguments(Host& host, FileDialogs& dialogs, RestrictionSet& set,
                        const std::vector<std::string>& arguments);
 
 // The set a file of any of the three kinds holds, without a dialog or a box: the
 // defaults, replaced by the file's block. `note` tells of a map without
 // restrictions, whose set is the defaults; `stamp`, the file as it was read.
-RestrictionSet ReadSetFrom(const std::string& path, Access access, std::string* note = nullptr,
-                           FileStamp* stamp = nullptr);
+RestrictionSet ReadSetFrom(const std::string& path, storage::Access access, std::string* note = nullptr,
+                           storage::FileStamp* stamp = nullptr);
 // Writes the set into a file of any kind as the save commands do; true when the
 // file's bytes change. Given the stamp of the file as the set was read from it, a
 // file changed since is left alone.
-bool WriteSetInto(const std::string& path, const RestrictionSet& set, WritePolicy policy,
-                  RewriteBatch* batch = nullptr, const std::optional<FileStamp>& readAs = std::nullopt);
+bool WriteSetInto(const std::string& path, const RestrictionSet& set, storage::WritePolicy policy,
+                  storage::RewriteBatch* batch = nullptr,
+                  const std::optional<storage::FileStamp>& readAs = std::nullopt);
 
 // What a map without a restriction section gives on loading.
 extern const char* const kNoRestrictionInfo;
@@ -94,4 +106,4 @@ extern const char* const kErrorPrefix;
 // Inside a catch block: the whole text of the error box that reports the failure.
 std::string CurrentFailureText();
 
-}  // namespace vossik::storage
+}  // namespace vossik::commands

@@ -3,10 +3,10 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
+#include "commands/CommandTable.h"
 #include "core/RestrictionSet.h"
-#include "core/WindowTexts.h"
-#include "storage/commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 
@@ -15,6 +15,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QScrollArea;
 class QTabBar;
@@ -22,9 +23,9 @@ class QUndoStack;
 
 namespace vossik::ui {
 
-class TAboutForm;
-class TEdSavedForm;
-class TVossikSummaryForm;
+class AboutBox;
+class SavedGameEditor;
+class SummaryWindow;
 
 // A tab bar over one client area that all tabs share: the controls stay, only
 // what they show changes with the tab.
@@ -43,63 +44,30 @@ class TabControl : public QWidget {
   QWidget* page_;
 };
 
-class TMainForm : public QMainWindow, private storage::StorageHost {
+// The restriction set, one section for one player at a time, with the commands
+// on it in the menus and the buttons.
+class MainWindow : public QMainWindow, private commands::Host {
   Q_OBJECT
 
  public:
-  TMainForm(RestrictionSet& set, UiServices& services, Settings& settings);
+  MainWindow(RestrictionSet& set, UiServices& services, Settings& settings);
 
   // The windows it reaches, created after it.
-  void SetWindows(TAboutForm* about, TEdSavedForm* edSaved, TVossikSummaryForm* summary);
+  void SetWindows(AboutBox* about, SavedGameEditor* editor, SummaryWindow* summary);
   // Loads the file named on the command line, as its menu command would.
   void LoadFromCommandLine(const QStringList& arguments);
 
   // Caption-visible edit state.
   bool Modified() const { return modified_; }
-  bool GridUpdating() const { return gridUpdating_; }
   int CurrentSection() const;
   int CurrentPlayer() const;  // -1 before the first showing
 
-  // Handlers, named after their control and event.
-  void FormShow();
-  void TabControl1Change();
-  void PlayerComboChange();
-  void CheckBoxClick(QObject* sender);
-  void SectionClick(QObject* sender);
-  void PlayerClick(QObject* sender);
-  void BtResetThisClick();
-  void BtResetAllClick();
-  void BtClearThisClick();
-  void BtClearAllClick();
-  void BtSetThisClick();
-  void BtSetAllClick();
-  void BtDupThisClick();
-  void BtDupAllClick();
-  void Button1Click();
-  void About1Click();
-  void Editasavedgame1Click();
-  void OpenVSKfile1Click();
-  void SaveVSKfile1Click();
-  void Open1Click();
-  void SaveAs1Click();
-  void RemoverestrictioninfofromPUD1Click();
-  void Loadfromsavedgame1Click();
-  void Savetosavedgame1Click();
-  void Exit1Click();
-  // Loads a file from the "Open Recent" list, or says it is gone and drops it.
-  void OpenRecent(const QString& path);
-
-  // Shows the set as a change made it or an undo left it; a check box's change,
-  // done or undone, is an edit.
-  void ShowChange(const Block& block, bool marks);
-
-  TabControl* TabControl1;
+  TabControl* SectionTabs;
   QScrollArea* CbScrollBox;
   QLabel* LbPlayer;
   QLabel* LbOnlySG;
   QComboBox* PlayerCombo;
-  QPushButton *BtDupThis, *BtDupAll, *Button1;
-  QPushButton *BtResetThis, *BtResetAll, *BtClearThis, *BtClearAll, *BtSetThis, *BtSetAll;
+  QPushButton* ShowSummaryButton;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -108,9 +76,17 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void FormCreate();
+  friend class SetChange;
+
   void BuildControls();
+  void BuildCheckBoxColumn();
+  // The bulk buttons that need a player, or the others, in their designed places.
+  std::vector<QWidget*> BuildBulkButtons(bool forPlayer);
   void BuildMenu();
+  void BuildFileMenu(QMenuBar* bar);
+  void BuildEditMenu(QMenuBar* bar);
+  void BuildSectionMenu(QMenuBar* bar);
+  void BuildPlayerMenu(QMenuBar* bar);
   int WidenForTabs();
   void FollowResizes(int designedWidth);
   QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
@@ -119,15 +95,32 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   void SetModified(bool modified);
   // Makes the change and puts it on the undo stack under `text`, when it changed the set.
   void RecordChange(const QString& text, bool marks, const std::function<void()>& change);
-  // A bulk button's change, under "label: caption", and the redisplay.
-  void RunBulk(const char* label, const BulkButton& button);
+  // A bulk button's change, under "row: caption", and the redisplay.
+  void RunBulk(const commands::Command& command);
   void FillRecentMenu();
   // The windows' places and whether the summary shows, for the next start.
   void KeepWindows();
   void PlaceSummary();
 
-  // StorageHost
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override;
+  // When it is first shown: the defaults, player 1 and the first section.
+  void StartUp();
+  // The redisplay: the check boxes and labels for the current section and player.
+  void ShowSection();
+  void PlayerChosen();
+  void BoxToggled(const QCheckBox& box, Word mask);
+  void ChooseSection(int section);
+  void ChoosePlayer(int player);
+  void ShowSummary();
+  // Loads a file from the "Open Recent" list, or says it is gone and drops it.
+  void OpenRecent(const QString& path);
+  // Shows the set as a change made it or an undo left it; a check box's change,
+  // done or undone, is an edit.
+  void ShowChange(const Block& block, bool marks);
+  // Ends the program at once: nothing is asked and nothing saved.
+  void Quit();
+
+  // commands::Host
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
   void Redisplay() override;
@@ -139,10 +132,10 @@ class TMainForm : public QMainWindow, private storage::StorageHost {
   Settings& settings_;
   QUndoStack* undo_;
   QMenu* recentMenu_ = nullptr;
-  storage::StorageDialogs dialogs_;
-  TAboutForm* about_ = nullptr;
-  TEdSavedForm* edSaved_ = nullptr;
-  TVossikSummaryForm* summary_ = nullptr;
+  commands::FileDialogs dialogs_;
+  AboutBox* about_ = nullptr;
+  SavedGameEditor* editor_ = nullptr;
+  SummaryWindow* summary_ = nullptr;
   QActionGroup* sectionGroup_ = nullptr;
   QActionGroup* playerGroup_ = nullptr;
   QWidget* checkBoxPane_ = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/EdSavedForm.h"
+#include "ui/SavedGameEditor.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include "storage/FaultInjection.h"
 #include "storage/SafeWrite.h"
 #include "storage/TestFiles.h"
-#include "ui/BuiltinObjForm.h"
+#include "ui/ObjectiveBrowser.h"
 #include "ui/ProgramFixture.h"
 
 namespace vossik::test {
@@ -60,7 +60,7 @@ class Editor : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    ed = program->EdSavedForm;
+    ed = program->savedGameEditor;
   }
 
   std::string Write(const Game& game, const char* name = "game.sav") {
@@ -124,7 +124,7 @@ class Editor : public ProgramTest {
   QString LastMessage() const { return ui.messages.empty() ? QString() : ui.messages.back().text; }
 
   TempDir dir;
-  ui::TEdSavedForm* ed = nullptr;
+  ui::SavedGameEditor* ed = nullptr;
 };
 
 TEST_F(Editor, CancelledFirstLoadWarnsAndShowsTheStartValues) {
@@ -415,7 +415,7 @@ TEST_F(Editor, BrowserPicksABuiltInObjective) {
   Open(Write(game));
   int startedAt = -1;
   ui.whileModal = [&](QDialog& dialog) {
-    auto& browser = static_cast<ui::TBuiltinObjForm&>(dialog);
+    auto& browser = static_cast<ui::ObjectiveBrowser&>(dialog);
     startedAt = browser.CurrentObjective;
     for (int i = 0; i < 12; ++i) QTest::mouseClick(browser.BtNext, Qt::LeftButton);
     QTest::mouseClick(browser.BtSelect, Qt::LeftButton);
@@ -427,7 +427,7 @@ TEST_F(Editor, BrowserPicksABuiltInObjective) {
   EXPECT_EQ(ed->BtBuiltin->text(), "Builtin #12 ...");
 
   ui.whileModal = [&](QDialog& dialog) {
-    auto& browser = static_cast<ui::TBuiltinObjForm&>(dialog);
+    auto& browser = static_cast<ui::ObjectiveBrowser&>(dialog);
     startedAt = browser.CurrentObjective;
     QTest::mouseClick(browser.BtNext, Qt::LeftButton);
     QTest::keyClick(&browser, Qt::Key_Escape);
@@ -452,7 +452,7 @@ TEST_F(Editor, TheWheelChangesAListOnlyWhileItHasTheFocus) {
   Open(Write(Game{}));
   ed->resize(ed->minimumSize());
   QApplication::processEvents();
-  QScrollBar* scroll = ed->ScrollBox1->verticalScrollBar();
+  QScrollBar* scroll = ed->SettingsScroll->verticalScrollBar();
   ASSERT_TRUE(scroll->isVisible());
   auto wheel = [](QComboBox* list) {
     const QPointF at(list->width() / 2.0, list->height() / 2.0);
@@ -463,7 +463,7 @@ TEST_F(Editor, TheWheelChangesAListOnlyWhileItHasTheFocus) {
   };
   ed->BtLoad->setFocus();
   for (QComboBox* list : {ed->EraCombo, ed->ComboLevels}) {
-    ed->ScrollBox1->ensureWidgetVisible(list);
+    ed->SettingsScroll->ensureWidgetVisible(list);
     const int before = scroll->value();
     wheel(list);
     EXPECT_EQ(ed->Image().Era(), 0);
@@ -475,7 +475,7 @@ TEST_F(Editor, TheWheelChangesAListOnlyWhileItHasTheFocus) {
   EXPECT_EQ(ed->Image().Era(), 1);
 
   // The same holds for the player list of the main window.
-  form->BtResetAll->setFocus();
+  Button("BtResetAll")->setFocus();
   wheel(form->PlayerCombo);
   EXPECT_EQ(form->PlayerCombo->currentIndex(), 0);
 }
@@ -511,14 +511,14 @@ TEST_F(Editor, KeepsItsButtonsAlongTheBottomAndScrollsThePageAtAnySize) {
     ed->resize(size);
     QApplication::processEvents();
     SCOPED_TRACE(size.width());
-    EXPECT_EQ(ed->Panel1->geometry(), QRect(0, ed->height() - 38, ed->width(), 38));
+    EXPECT_EQ(ed->ButtonPanel->geometry(), QRect(0, ed->height() - 38, ed->width(), 38));
     EXPECT_TRUE(ed->rect().contains(ed->BtExit->mapTo(ed, ed->BtExit->rect().bottomRight())));
-    EXPECT_EQ(ed->PageControl1->geometry(), QRect(0, 0, ed->width(), ed->height() - 38));
-    EXPECT_EQ(ed->ScrollBox1->verticalScrollBar()->isVisible(), size.height() < 466);
+    EXPECT_EQ(ed->Pages->geometry(), QRect(0, 0, ed->width(), ed->height() - 38));
+    EXPECT_EQ(ed->SettingsScroll->verticalScrollBar()->isVisible(), size.height() < 466);
   }
   ed->resize(438, 466);
   QApplication::processEvents();
-  EXPECT_EQ(ed->Panel1->geometry(), QRect(0, 428, 438, 38)) << "the designed place";
+  EXPECT_EQ(ed->ButtonPanel->geometry(), QRect(0, 428, 438, 38)) << "the designed place";
 }
 
 TEST_F(Editor, TabAndShiftTabWalkTheDesignedOrder) {
@@ -552,8 +552,8 @@ TEST_F(Editor, TheAboutBoxAndTheBrowserOpenInTheMiddleOfTheScreen) {
   ui.whileModal = [&](QDialog& window) {
     EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2) << window.objectName().toStdString();
     // Objective 0 has no previous one: the first control that can take the focus.
-    if (&window == program->BuiltinObjForm) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == program->BuiltinObjForm->BtNext; }, 1000));
+    if (&window == program->objectiveBrowser) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == program->objectiveBrowser->BtNext; }, 1000));
     }
   };
   Pick("About1");
@@ -564,8 +564,8 @@ TEST_F(Editor, TheAboutBoxAndTheBrowserOpenInTheMiddleOfTheScreen) {
 
 TEST_F(Editor, ATypedValueNotCommittedWhenTheEditorClosesIsDropped) {
   Open(Write(Game{}));
-  for (const auto close : {+[](ui::TEdSavedForm* e) { QTest::keyClick(e->EdSong, Qt::Key_Escape); },
-                           +[](ui::TEdSavedForm* e) { QTest::keyClick(e->EdSong, Qt::Key_X, Qt::AltModifier); }}) {
+  for (const auto close : {+[](ui::SavedGameEditor* e) { QTest::keyClick(e->EdSong, Qt::Key_Escape); },
+                           +[](ui::SavedGameEditor* e) { QTest::keyClick(e->EdSong, Qt::Key_X, Qt::AltModifier); }}) {
     Type(ed->EdSong, "77");
     close(ed);
     QTest::qWait(250);

@@ -1,4 +1,4 @@
-#include "ui/EdSavedForm.h"
+#include "ui/SavedGameEditor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,8 +19,9 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/WindowTexts.h"
 #include "savedgame/NumberEntry.h"
-#include "ui/BuiltinObjForm.h"
+#include "ui/ObjectiveBrowser.h"
 #include "ui/Widgets.h"
 
 namespace vossik::ui {
@@ -100,10 +101,8 @@ QStringList LevelItems() {
   return items;
 }
 
-TEdSavedForm::TEdSavedForm(UiServices& services, Settings& settings, QWidget* parent)
+SavedGameEditor::SavedGameEditor(UiServices& services, Settings& settings, QWidget* parent)
     : QDialog(parent),
-      OpenDialog1(storage::SavedGameDialogs().OpenDialog1),
-      SaveDialog1(storage::SavedGameDialogs().SaveDialog1),
       services_(services),
       settings_(settings) {
   setObjectName("EdSavedForm");
@@ -113,20 +112,20 @@ TEdSavedForm::TEdSavedForm(UiServices& services, Settings& settings, QWidget* pa
   resize(438, 466);
 }
 
-void TEdSavedForm::BuildControls() {
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  ScrollBox1 = new QScrollArea;
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setFrameShape(QFrame::NoFrame);
+void SavedGameEditor::BuildControls() {
+  Pages = new QTabWidget(this);
+  Pages->setObjectName("PageControl1");
+  SettingsScroll = new QScrollArea;
+  SettingsScroll->setObjectName("ScrollBox1");
+  SettingsScroll->setFrameShape(QFrame::NoFrame);
   // "&Save" keeps Alt+S: a second mnemonic on the same letter would only move the focus.
-  PageControl1->addTab(ScrollBox1, "Settings");
-  PageControl1->widget(0)->setObjectName("TabSheet1");
+  Pages->addTab(SettingsScroll, "Settings");
+  Pages->widget(0)->setObjectName("TabSheet1");
   auto* box = new QWidget;
   box->resize(417, 362);
   BuildHeaderControls(box);
   BuildObjectiveControls(box);
-  ScrollBox1->setWidget(box);
+  SettingsScroll->setWidget(box);
 
   // Screen readers name each box by its label.
   const std::pair<const char*, QWidget*> buddies[] = {
@@ -146,7 +145,7 @@ void TEdSavedForm::BuildControls() {
   ConnectHandlers();
 }
 
-void TEdSavedForm::BuildHeaderControls(QWidget* box) {
+void SavedGameEditor::BuildHeaderControls(QWidget* box) {
   MakeLabel(box, "Label9", "Title:", 8, 12);
   EdTitle = MakeEdit(box, "EdTitle", "", {48, 8, 313, 0},
                      "The name of the game as it appears in WarCraft's load/save dialog box");
@@ -175,26 +174,26 @@ void TEdSavedForm::BuildHeaderControls(QWidget* box) {
   CbFog = MakeButton<QCheckBox>(box, "CbFog", "Fog of War enabled", {160, 144, 153, 20}, "Pretty obvious, eh ?");
 }
 
-void TEdSavedForm::BuildObjectiveControls(QWidget* box) {
-  GroupBox1 = new QGroupBox("Objectives", box);
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(8, 168, 401, 185);
-  MakeLabel(GroupBox1, "Label6", "Same as in level", 8, 24, 113);
-  ComboLevels = new QComboBox(GroupBox1);
+void SavedGameEditor::BuildObjectiveControls(QWidget* box) {
+  ObjectivesBox = new QGroupBox("Objectives", box);
+  ObjectivesBox->setObjectName("GroupBox1");
+  ObjectivesBox->setGeometry(8, 168, 401, 185);
+  MakeLabel(ObjectivesBox, "Label6", "Same as in level", 8, 24, 113);
+  ComboLevels = new QComboBox(ObjectivesBox);
   ComboLevels->setObjectName("ComboLevels");
   ComboLevels->setGeometry(128, 20, 97, kEditHeight);
   ComboLevels->addItems(LevelItems());
   ComboLevels->setCurrentIndex(-1);
   TakeWheelOnlyWithFocus(*ComboLevels);
-  RbBuiltin = MakeButton<QRadioButton>(GroupBox1, "RbBuiltin", "Built-in", {8, 56, 105, 20},
+  RbBuiltin = MakeButton<QRadioButton>(ObjectivesBox, "RbBuiltin", "Built-in", {8, 56, 105, 20},
                                        "Select a built-in objective");
-  RbDestroyAll = MakeButton<QRadioButton>(GroupBox1, "RbDestroyAll", "Destroy all", {8, 88, 105, 20});
+  RbDestroyAll = MakeButton<QRadioButton>(ObjectivesBox, "RbDestroyAll", "Destroy all", {8, 88, 105, 20});
   RbDestroyAll->setChecked(true);
-  RbRescue = MakeButton<QRadioButton>(GroupBox1, "RbRescue", "Rescue", {8, 120, 105, 20}, "A custom rescue objective");
-  RbManual = MakeButton<QRadioButton>(GroupBox1, "RbManual", "Set manually", {8, 152, 105, 20},
+  RbRescue = MakeButton<QRadioButton>(ObjectivesBox, "RbRescue", "Rescue", {8, 120, 105, 20}, "A custom rescue objective");
+  RbManual = MakeButton<QRadioButton>(ObjectivesBox, "RbManual", "Set manually", {8, 152, 105, 20},
                                       "Set the objective data manually");
 
-  PanelBuildIn = new QWidget(GroupBox1);
+  PanelBuildIn = new QWidget(ObjectivesBox);
   PanelBuildIn->setObjectName("PanelBuildIn");
   PanelBuildIn->setGeometry(128, 52, 241, 26);
   BtBuiltin = MakeButton<QPushButton>(PanelBuildIn, "BtBuiltin", "Select...", {0, 0, 161, 25},
@@ -203,7 +202,7 @@ void TEdSavedForm::BuildObjectiveControls(QWidget* box) {
   EdNumBuiltin = MakeEdit(PanelBuildIn, "EdNumBuiltin", "0", {192, 0, 41, 0},
                           "Some built-in objectives require to set a number of units to rescue");
 
-  PanelRescue = new QWidget(GroupBox1);
+  PanelRescue = new QWidget(ObjectivesBox);
   PanelRescue->setObjectName("PanelRescue");
   PanelRescue->setGeometry(128, 116, 265, 26);
   EdNumRescue = MakeEdit(PanelRescue, "EdNumRescue", "0", {0, 1, 57, 0}, "Number of units to rescue");
@@ -214,7 +213,7 @@ void TEdSavedForm::BuildObjectiveControls(QWidget* box) {
       PanelRescue, "RbRescueNPCs", "Units with hero flag", {128, 3, 137, 20},
       "The units to rescue must have the hero-flag set. By default only non-expansion NPCs have that.");
 
-  PanelManual = new QWidget(GroupBox1);
+  PanelManual = new QWidget(ObjectivesBox);
   PanelManual->setObjectName("PanelManual");
   PanelManual->setGeometry(128, 148, 265, 26);
   MakeLabel(PanelManual, "Label7", "Cnd", 0, 5);
@@ -229,26 +228,26 @@ void TEdSavedForm::BuildObjectiveControls(QWidget* box) {
   rescueGroup->addButton(RbRescueNPCs);
 }
 
-void TEdSavedForm::BuildButtonPanel() {
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedHeight(38);
+void SavedGameEditor::BuildButtonPanel() {
+  ButtonPanel = new QWidget(this);
+  ButtonPanel->setObjectName("Panel1");
+  ButtonPanel->setFixedHeight(38);
   // The buttons stay along the bottom edge; the page takes the rest and scrolls.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(PageControl1);
-  layout->addWidget(Panel1);
-  BtLoad = MakeButton<QPushButton>(Panel1, "BtLoad", "&Load", {8, 8, 75, 25});
-  BtSave = MakeButton<QPushButton>(Panel1, "BtSave", "&Save", {96, 8, 75, 25});
+  layout->addWidget(Pages);
+  layout->addWidget(ButtonPanel);
+  BtLoad = MakeButton<QPushButton>(ButtonPanel, "BtLoad", "&Load", {8, 8, 75, 25});
+  BtSave = MakeButton<QPushButton>(ButtonPanel, "BtSave", "&Save", {96, 8, 75, 25});
   BtSave->setEnabled(false);
-  BtExit = MakeButton<QPushButton>(Panel1, "BtExit", "E&xit", {296, 8, 75, 25});
+  BtExit = MakeButton<QPushButton>(ButtonPanel, "BtExit", "E&xit", {296, 8, 75, 25});
   setMinimumSize(BtExit->geometry().right() + 9, 160);
   // No button takes Enter: it would load or save from inside a box.
   for (QPushButton* b : {BtLoad, BtSave, BtExit, BtBuiltin}) b->setAutoDefault(false);
 }
 
-void TEdSavedForm::MakeFields() {
+void SavedGameEditor::MakeFields() {
   using savedgame::SavedGameImage;
   const auto rescueNumber = [](const SavedGameImage& image) { return QString::number(image.VicRescue() & 0xFF); };
   const char* const kWordMessage = "\"%1\" is not a valid word value (0-65535).";
@@ -283,23 +282,23 @@ void TEdSavedForm::MakeFields() {
   };
 }
 
-void TEdSavedForm::ConnectHandlers() {
+void SavedGameEditor::ConnectHandlers() {
   for (const Field& field : fields_) field.box->installEventFilter(this);
-  connect(BtLoad, &QPushButton::clicked, this, &TEdSavedForm::BtLoadClick);
-  connect(BtSave, &QPushButton::clicked, this, &TEdSavedForm::BtSaveClick);
-  connect(BtExit, &QPushButton::clicked, this, &TEdSavedForm::BtExitClick);
-  connect(BtBuiltin, &QPushButton::clicked, this, &TEdSavedForm::BtBuiltinClick);
-  connect(EraCombo, &QComboBox::activated, this, &TEdSavedForm::EraComboChange);
-  connect(ComboLevels, &QComboBox::activated, this, &TEdSavedForm::ComboLevelsChange);
+  connect(BtLoad, &QPushButton::clicked, this, &SavedGameEditor::AskAndLoad);
+  connect(BtSave, &QPushButton::clicked, this, &SavedGameEditor::AskAndSave);
+  connect(BtExit, &QPushButton::clicked, this, &QDialog::reject);
+  connect(BtBuiltin, &QPushButton::clicked, this, &SavedGameEditor::BrowseObjectives);
+  connect(EraCombo, &QComboBox::activated, this, &SavedGameEditor::EraChosen);
+  connect(ComboLevels, &QComboBox::activated, this, &SavedGameEditor::LevelChosen);
   // The flags are written only when the user changes them, never by a refill.
-  connect(CbCustomGame, &QCheckBox::clicked, this, &TEdSavedForm::CbCustomGameClick);
-  connect(CbFog, &QCheckBox::clicked, this, &TEdSavedForm::CbFogClick);
-  // A radio button's handler runs when it becomes selected, by the user or by code.
-  const std::pair<QRadioButton*, void (TEdSavedForm::*)()> radios[] = {
-      {RbBuiltin, &TEdSavedForm::RbBuiltinClick},         {RbDestroyAll, &TEdSavedForm::RbDestroyAllClick},
-      {RbRescue, &TEdSavedForm::RbRescueClick},           {RbManual, &TEdSavedForm::RbManualClick},
-      {RbRescueUnits, &TEdSavedForm::RbRescueUnitsorNPCsClick},
-      {RbRescueNPCs, &TEdSavedForm::RbRescueUnitsorNPCsClick},
+  connect(CbCustomGame, &QCheckBox::clicked, this, [this] { image_.SetCustomGame(CbCustomGame->isChecked()); });
+  connect(CbFog, &QCheckBox::clicked, this, [this] { image_.SetFog(CbFog->isChecked()); });
+  // A radio button's handler runs when it becomes selected, by the user or by code;
+  // "Set manually" needs none.
+  const std::pair<QRadioButton*, void (SavedGameEditor::*)()> radios[] = {
+      {RbBuiltin, &SavedGameEditor::BuiltinChosen}, {RbDestroyAll, &SavedGameEditor::DestroyAllChosen},
+      {RbRescue, &SavedGameEditor::RescueChosen},   {RbRescueUnits, &SavedGameEditor::RescueChosen},
+      {RbRescueNPCs, &SavedGameEditor::RescueChosen},
   };
   for (const auto& [radio, handler] : radios) {
     connect(radio, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
@@ -308,13 +307,13 @@ void TEdSavedForm::ConnectHandlers() {
   }
 }
 
-void TEdSavedForm::showEvent(QShowEvent* event) {
+void SavedGameEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Let the window appear before the open dialog comes up over it.
-  if (!event->spontaneous()) QTimer::singleShot(0, this, &TEdSavedForm::FormShow);
+  if (!event->spontaneous()) QTimer::singleShot(0, this, &SavedGameEditor::AskForFirstGame);
 }
 
-bool TEdSavedForm::eventFilter(QObject* watched, QEvent* event) {
+bool SavedGameEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
     auto* box = static_cast<QLineEdit*>(watched);
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -327,13 +326,13 @@ bool TEdSavedForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-const TEdSavedForm::Field& TEdSavedForm::FieldOf(const QLineEdit* box) const {
+const SavedGameEditor::Field& SavedGameEditor::FieldOf(const QLineEdit* box) const {
   return *std::find_if(fields_.begin(), fields_.end(), [box](const Field& field) { return field.box == box; });
 }
 
-QString TEdSavedForm::TextOfImage(const QLineEdit* box) const { return FieldOf(box).read(image_); }
+QString SavedGameEditor::TextOfImage(const QLineEdit* box) const { return FieldOf(box).read(image_); }
 
-bool TEdSavedForm::CommitBox(QLineEdit* box) {
+bool SavedGameEditor::CommitBox(QLineEdit* box) {
   const Field& field = FieldOf(box);
   // The objective's boxes take nothing while a refill writes them.
   if (field.refill != Refill::None && objectiveUpdating_) return true;
@@ -352,59 +351,55 @@ bool TEdSavedForm::CommitBox(QLineEdit* box) {
   return true;
 }
 
-void TEdSavedForm::InvalidEntry(QLineEdit* box, const QString& text) {
-  services_.ShowMessage(MessageIcon::Error, "Error", text, this);
+void SavedGameEditor::InvalidEntry(QLineEdit* box, const QString& text) {
+  services_.ShowMessage(MessageIcon::Error, kErrorCaption, text, this);
   // The box keeps what was typed; the focus goes back once the message box is gone.
   QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
 }
 
-void TEdSavedForm::ShowFailure() {
-  services_.ShowMessage(MessageIcon::Error, "Error", QString::fromStdString(storage::CurrentFailureText()), this);
+bool SavedGameEditor::RunFileDialog(commands::FileDialogSpec& dialog) {
+  settings_.OfferFolder(dialog);
+  return services_.RunFileDialog(dialog, this);
 }
 
-void TEdSavedForm::FormShow() {
-  fileLoaded_ = false;
-  BtLoadClick();
-  if (!fileLoaded_) {
+void SavedGameEditor::ShowError(const std::string& text) {
+  services_.ShowMessage(MessageIcon::Error, kErrorCaption, QString::fromStdString(text), this);
+}
+
+void SavedGameEditor::AskForFirstGame() {
+  if (!AskAndLoad()) {
     services_.ShowMessage(MessageIcon::Warning, "Warning", "No save file loaded. The editor may behave strangely.",
                           this);
     ComboLevels->setCurrentIndex(0);
   }
 }
 
-void TEdSavedForm::BtLoadClick() {
-  settings_.OfferFolder(OpenDialog1);
-  if (!services_.RunFileDialog(OpenDialog1, this)) return;
-  LoadFile(OpenDialog1.fileName);
+bool SavedGameEditor::AskAndLoad() {
+  return RunFileDialog(dialogs_.openDialog) && LoadGame(dialogs_.openDialog.fileName);
 }
 
-void TEdSavedForm::LoadFile(const std::string& path) {
-  OpenDialog1.fileName = path;
-  try {
-    image_.Load(path);
-  } catch (...) {
-    ShowFailure();
-    return;
-  }
+bool SavedGameEditor::LoadGame(const std::string& path) {
+  dialogs_.openDialog.fileName = path;
+  if (!commands::RunGuarded(*this, [&] { image_.Load(path); })) return false;
   settings_.SetFolderOf(QString::fromStdString(path));
-  SaveDialog1.fileName = path;
+  dialogs_.saveDialog.fileName = path;
   FillControls();
-  fileLoaded_ = true;
   BtSave->setEnabled(true);
+  return true;
 }
 
-void TEdSavedForm::dragEnterEvent(QDragEnterEvent* event) {
+void SavedGameEditor::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData(), "sav").isEmpty()) event->acceptProposedAction();
 }
 
-void TEdSavedForm::dropEvent(QDropEvent* event) {
+void SavedGameEditor::dropEvent(QDropEvent* event) {
   const QString path = DroppedFile(event->mimeData(), "sav");
   if (path.isEmpty()) return;
   event->acceptProposedAction();
-  LoadFile(path.toUtf8().toStdString());
+  LoadGame(path.toUtf8().toStdString());
 }
 
-void TEdSavedForm::FillControls() {
+void SavedGameEditor::FillControls() {
   titleValidator_->limit = std::max(kTitleKept, static_cast<int>(TextOfImage(EdTitle).size()));
   for (const Field& field : fields_)
     if (field.refill == Refill::None) field.box->setText(field.read(image_));
@@ -414,29 +409,21 @@ void TEdSavedForm::FillControls() {
   UpdateObjectiveControls(true);
 }
 
-void TEdSavedForm::BtSaveClick() {
+void SavedGameEditor::AskAndSave() {
   // Started from the keyboard, the command finds the focus still in a box.
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (box && box->window() == this && box->isModified() && !CommitBox(box)) return;
-  settings_.OfferFolder(SaveDialog1);
-  if (!services_.RunFileDialog(SaveDialog1, this)) return;
-  try {
-    image_.Save(SaveDialog1.fileName);
-  } catch (...) {
-    ShowFailure();
-    return;
-  }
-  settings_.SetFolderOf(QString::fromStdString(SaveDialog1.fileName));
+  commands::FileDialogSpec& dialog = dialogs_.saveDialog;
+  if (RunFileDialog(dialog) && commands::RunGuarded(*this, [&] { image_.Save(dialog.fileName); }))
+    settings_.SetFolderOf(QString::fromStdString(dialog.fileName));
 }
 
-void TEdSavedForm::BtExitClick() { reject(); }
-
-bool TEdSavedForm::focusNextPrevChild(bool next) {
+bool SavedGameEditor::focusNextPrevChild(bool next) {
   // The designed order, in which Tab reaches the one objective button that is
   // selected, and both rescue buttons.
   const auto reachable = [this](QWidget* w) {
     const auto* radio = qobject_cast<QRadioButton*>(w);
-    const bool objective = radio && radio->parentWidget() == GroupBox1;
+    const bool objective = radio && radio->parentWidget() == ObjectivesBox;
     return w->isVisibleTo(this) && w->isEnabled() && (!objective || radio->isChecked());
   };
   const auto count = static_cast<int>(tabOrder_.size());
@@ -447,13 +434,13 @@ bool TEdSavedForm::focusNextPrevChild(bool next) {
     QWidget* target = tabOrder_[static_cast<std::size_t>(index)];
     if (!reachable(target)) continue;
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (ScrollBox1->isAncestorOf(target)) ScrollBox1->ensureWidgetVisible(target);
+    if (SettingsScroll->isAncestorOf(target)) SettingsScroll->ensureWidgetVisible(target);
     return true;
   }
   return false;
 }
 
-void TEdSavedForm::done(int result) {
+void SavedGameEditor::done(int result) {
   // What was typed but not committed belongs to this showing: it must not reach
   // the image later, when the box next loses the focus.
   for (const Field& field : fields_) {
@@ -462,20 +449,11 @@ void TEdSavedForm::done(int result) {
   QDialog::done(result);
 }
 
-bool TEdSavedForm::EdTitleExit() { return CommitBox(EdTitle); }
-bool TEdSavedForm::EdWordExit(QLineEdit* box) { return CommitBox(box); }
-bool TEdSavedForm::EdNumExit(QLineEdit* box) { return CommitBox(box); }
-bool TEdSavedForm::EdVicExit(QLineEdit* box) { return CommitBox(box); }
-
-void TEdSavedForm::EraComboChange() {
+void SavedGameEditor::EraChosen() {
   if (EraCombo->currentIndex() >= 0) image_.SetEra(static_cast<std::uint16_t>(EraCombo->currentIndex()));
 }
 
-void TEdSavedForm::CbCustomGameClick() { image_.SetCustomGame(CbCustomGame->isChecked()); }
-
-void TEdSavedForm::CbFogClick() { image_.SetFog(CbFog->isChecked()); }
-
-void TEdSavedForm::ComboLevelsChange() {
+void SavedGameEditor::LevelChosen() {
   if (objectiveUpdating_) return;
   const int level = ComboLevels->currentIndex();
   if (level < 1) return;
@@ -483,37 +461,31 @@ void TEdSavedForm::ComboLevelsChange() {
   UpdateObjectiveControls(true);
 }
 
-void TEdSavedForm::RbBuiltinClick() {
+void SavedGameEditor::BuiltinChosen() {
   if (objectiveUpdating_ || !RbBuiltin->isChecked()) return;
   image_.SetVicCondition(image_.VicCondition() & 0x00FF);
   UpdateObjectiveControls(true);
 }
 
-void TEdSavedForm::BtBuiltinClick() {
+void SavedGameEditor::BrowseObjectives() {
   browser_->ShowEntry(image_.VicCondition() & 0xFF);
   if (services_.ExecModal(*browser_) != QDialog::Accepted) return;
   image_.SetVicCondition(static_cast<std::uint16_t>(browser_->CurrentObjective));
   UpdateObjectiveControls(true);
 }
 
-void TEdSavedForm::RbDestroyAllClick() {
+void SavedGameEditor::DestroyAllChosen() {
   // A refill that selects "Destroy all" must not rewrite the words it shows.
   if (objectiveUpdating_) return;
   image_.SetVictory({savedgame::kDestroyAll, 0, 0});
   UpdateObjectiveControls(false);
 }
 
-void TEdSavedForm::RbRescueClick() {
-  if (!objectiveUpdating_) EdNumExit(EdNumRescue);
+void SavedGameEditor::RescueChosen() {
+  if (!objectiveUpdating_) CommitBox(EdNumRescue);
 }
 
-void TEdSavedForm::RbRescueUnitsorNPCsClick() {
-  if (!objectiveUpdating_) EdNumExit(EdNumRescue);
-}
-
-void TEdSavedForm::RbManualClick() {}
-
-void TEdSavedForm::UpdateObjectiveControls(bool setRadio) {
+void SavedGameEditor::UpdateObjectiveControls(bool setRadio) {
   objectiveUpdating_ = true;
   const savedgame::Triple victory = image_.Victory();
   ComboLevels->setCurrentIndex(savedgame::LevelLookup(ComboLevels->currentIndex(), victory));

@@ -11,32 +11,33 @@ class QPushButton;
 namespace vossik::ui {
 
 // Pages through the game's built-in objectives and hands back the one chosen.
-class TBuiltinObjForm : public QDialog {
+class ObjectiveBrowser : public QDialog {
   Q_OBJECT
 
  public:
-  TBuiltinObjForm(UiServices& services, QWidget* parent);
+  ObjectiveBrowser(UiServices& services, QWidget* parent);
 
   void ShowEntry(int number);
   int CurrentObjective = 0;
 
-  void BtPrevClick();
-  void BtNextClick();
-  void BtSelectClick();
-
-  QWidget* Panel1;
+  QWidget* SideButtons;
   QPushButton* BtPrev;
   QPushButton* BtNext;
-  QWidget* Panel3;
+  QWidget* TextPanel;
   QLabel* StatusPanel;
   QPlainTextEdit* Memo;
-  QWidget* Panel4;
+  QWidget* ChoiceButtons;
   QPushButton* BtCancel;
   QPushButton* BtSelect;
 
   void setVisible(bool visible) override;
 
  private:
+  void ShowPrevious();
+  void ShowNext();
+  // Hands back the objective shown, reminding of the number to rescue where it needs one.
+  void Select();
+
   UiServices& services_;
 };
 

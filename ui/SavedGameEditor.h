@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "commands/Commands.h"
 #include "savedgame/SavedGame.h"
-#include "storage/commands/Commands.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 
@@ -21,52 +21,27 @@ class QTabWidget;
 
 namespace vossik::ui {
 
-class TBuiltinObjForm;
+class ObjectiveBrowser;
 class TitleValidator;
 
 // Edits the header and victory condition of one saved game, held as a whole image.
-class TEdSavedForm : public QDialog {
+class SavedGameEditor : public QDialog, private commands::FrameHost {
   Q_OBJECT
 
  public:
-  TEdSavedForm(UiServices& services, Settings& settings, QWidget* parent);
-  void SetBrowser(TBuiltinObjForm* browser) { browser_ = browser; }
+  SavedGameEditor(UiServices& services, Settings& settings, QWidget* parent);
+  void SetBrowser(ObjectiveBrowser* browser) { browser_ = browser; }
 
   const savedgame::SavedGameImage& Image() const { return image_; }
-  bool FileLoaded() const { return fileLoaded_; }
-  bool ObjectiveUpdating() const { return objectiveUpdating_; }
-  storage::FileDialogSpec OpenDialog1, SaveDialog1;
 
-  void FormShow();
-  void BtLoadClick();
-  // Loads the saved game as Load does once its dialog is answered.
-  void LoadFile(const std::string& path);
-  void BtSaveClick();
-  void BtExitClick();
-  bool EdTitleExit();
-  bool EdWordExit(QLineEdit* box);
-  void EraComboChange();
-  void CbCustomGameClick();
-  void CbFogClick();
-  void ComboLevelsChange();
-  void RbBuiltinClick();
-  void BtBuiltinClick();
-  bool EdNumExit(QLineEdit* box);
-  void RbDestroyAllClick();
-  void RbRescueClick();
-  void RbRescueUnitsorNPCsClick();
-  void RbManualClick();
-  bool EdVicExit(QLineEdit* box);
-  void UpdateObjectiveControls(bool setRadio);
-
-  QWidget* Panel1;
+  QWidget* ButtonPanel;
   QPushButton *BtLoad, *BtSave, *BtExit;
-  QTabWidget* PageControl1;
-  QScrollArea* ScrollBox1;
+  QTabWidget* Pages;
+  QScrollArea* SettingsScroll;
   QLineEdit *EdTitle, *EdMapNo, *EdSong;
   QComboBox* EraCombo;
   QCheckBox *CbCustomGame, *CbFog;
-  QGroupBox* GroupBox1;
+  QGroupBox* ObjectivesBox;
   QComboBox* ComboLevels;
   QRadioButton *RbBuiltin, *RbDestroyAll, *RbRescue, *RbManual;
   QWidget *PanelBuildIn, *PanelRescue, *PanelManual;
@@ -99,6 +74,21 @@ class TEdSavedForm : public QDialog {
     Refill refill;
   };
 
+  // When it shows: the load dialog at once, and a warning when it loads nothing.
+  void AskForFirstGame();
+  // The load through its dialog, or of a game dropped on the window; true when it loaded.
+  bool AskAndLoad();
+  bool LoadGame(const std::string& path);
+  void AskAndSave();
+  void EraChosen();
+  void LevelChosen();
+  void BuiltinChosen();
+  void BrowseObjectives();
+  void DestroyAllChosen();
+  // "Rescue", or which units are rescued: the objective is a rescue of the number typed.
+  void RescueChosen();
+  void UpdateObjectiveControls(bool setRadio);
+
   void BuildControls();
   void BuildHeaderControls(QWidget* box);
   void BuildObjectiveControls(QWidget* box);
@@ -112,14 +102,16 @@ class TEdSavedForm : public QDialog {
   // invalid entry.
   bool CommitBox(QLineEdit* box);
   void InvalidEntry(QLineEdit* box, const QString& text);
-  // Inside a catch block: the error box for the failed load or save.
-  void ShowFailure();
+
+  // commands::FrameHost: the dialogs open in their kind's folder.
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override;
+  void ShowError(const std::string& text) override;
 
   UiServices& services_;
   Settings& settings_;
-  TBuiltinObjForm* browser_ = nullptr;
+  commands::SavedGameEditorDialogs dialogs_;
+  ObjectiveBrowser* browser_ = nullptr;
   savedgame::SavedGameImage image_;
-  bool fileLoaded_ = false;
   bool objectiveUpdating_ = false;
   TitleValidator* titleValidator_ = nullptr;
   std::vector<QWidget*> tabOrder_;

@@ -7,13 +7,13 @@ class QPushButton;
 namespace vossik::ui {
 
 // Closed only by "Back": Escape and the title bar do nothing.
-class TAboutForm : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutForm(QWidget* parent);
+  explicit AboutBox(QWidget* parent);
 
-  QPushButton* Button1;
+  QPushButton* BackButton;
 
   void reject() override;
 
