@@ -74,139 +74,8 @@ build_fuzzers() {
   tests/fuzz/make-seeds.sh build-fuzz/seeds
 }
 
-# Runs each fuzz target for its number of inputs; a failed property stops with its input saved.
-fuzz_runs() {
-  local walks=$1 others=$2 savedgame=$3
-  for target in LoadWalk EditWalk RemovalWalk BlockReaders SavedGame NumberEntry Title; do
-    local runs=$others
-    case $target in *Walk) runs=$walks ;; SavedGame) runs=$savedgame ;; esac
-    mkdir -p "build-fuzz/corpus/$target"
-    echo "fuzz $target: $runs runs"
-    if ! "build-fuzz/tests/fuzz/Fuzz$target" -runs="$runs" -artifact_prefix="build-fuzz/" \
-        "build-fuzz/corpus/$target" "build-fuzz/seeds/$target" > "build-fuzz/$target.log" 2>&1; then
-      tail -n 40 "build-fuzz/$target.log"
-      echo "fuzz $target failed"
-      exit 1
-    fi
-    grep -E '^Done' "build-fuzz/$target.log"
-  done
-}
-
-# vossik-cli over copies of real maps: each takes a set, holds it, and gives back
-# its own bytes (less any ALOW it had) when the set is taken out again.
-corpus_cli() {
-  local cli=build/vossik-cli work maps first
-  cmake --build build -j 2 --target vossik-cli >/dev/null
-  work=$(mktemp -d)
-  cp "$1"/*.pud "$work"/
-  maps=("$work"/*.pud)
-  for map in "${maps[@]}"; do cp "$map" "$map.clean"; done
-  "$cli" remove "${maps[@]/%/.clean}" >/dev/null
-  first=${maps[0]}
-  "$cli" edit "$first" --section "Allowed Units/Buildings" --player 1 --deny Footman >/dev/null
-  "$cli" export "$first" "$work/set.vsk" >/dev/null
-  "$cli" apply "$work/set.vsk" "${maps[@]}" >/dev/null
-  for map in "${maps[@]}"; do
-    "$cli" diff "$work/set.vsk" "$map" >/dev/null || { echo "corpus: $map does not hold the set"; exit 1; }
-  done
-  "$cli" remove "${maps[@]}" >/dev/null
-  "$cli" apply --dry-run "$work/set.vsk" "${maps[@]}" >/dev/null
-  for map in "${maps[@]}"; do
-    cmp -s "$map" "$map.clean" || { echo "corpus: $map is not its own bytes again"; exit 1; }
-  done
-  echo "corpus: vossik-cli applied, checked and removed a set on ${#maps[@]} maps"
-  rm -rf "$work"
-}
-
-# vossik-cli's saves on a FUSE file system that keeps a file's bytes in memory until
-# the file is synced (build/tests/vossik-lazyfs), its backing folder being what a
-# power cut leaves: killed at every call that can change what is on disk, each file
-# holds its old or its new bytes, or a copy of the old ones stands beside it; once
-# vossik-cli has said "written", the new ones.
-lazyfs_cli() {
-  local fs=$PWD/build/tests/vossik-lazyfs cli=$PWD/build/vossik-cli work first line call count n cases=0 fs_pid
-  if [ ! -e /dev/fuse ] || [ ! -x "$fs" ] || ! command -v strace >/dev/null; then
-    echo "lazyfs: no /dev/fuse, vossik-lazyfs or strace here: the power-cut run on FUSE is skipped"
-    return
-  fi
-  cmake --build build -j 2 --target vossik-cli vossik-lazyfs >/dev/null
-  work=$(mktemp -d)
-  mkdir "$work/start" "$work/mnt"
-  find "$1" -maxdepth 1 -name '*.pud' | sort | head -n 8 | xargs -I{} cp {} "$work/start/"
-  chmod u+w "$work"/start/*
-  first=$(find "$work/start" -name '*.pud' | sort | head -n 1)
-  ln "$first" "$work/start/second-name.pud"  # written in place
-  head -c 600 /dev/urandom >"$work/start/game.sav"
-  "$cli" export "$first" "$work/start/set.vsk" >/dev/null 2>&1
-  "$cli" edit "$work/start/set.vsk" --section 1 --player 1 --deny Footman >/dev/null
-  first=$(basename "$first")
-  local calls=openat,close,write,pwrite64,fsync,fdatasync,syncfs,renameat2,linkat,unlinkat,ftruncate,fchmod,fchown,copy_file_range
-  # A fresh disk holding the start, mounted; and the power cut: unmounted, its memory gone.
-  mount_fresh() {
-    rm -rf "$work/disk" && cp -a "$work/start" "$work/disk"
-    "$fs" "$work/disk" "$work/mnt" &
-    fs_pid=$!
-    until mountpoint -q "$work/mnt"; do sleep 0.01; done
-  }
-  power_cut() {
-    fusermount3 -u "$work/mnt"
-    wait "$fs_pid"
-  }
-  # Each file holds its old or its new bytes (only the new ones after "written"), or
-  # a copy of the old ones stands.
-  check_disk() {
-    local f name
-    for f in "$work"/expected/* "$work"/start/*; do
-      name=$(basename "$f")
-      cmp -s "$work/disk/$name" "$work/expected/$name" 2>/dev/null && continue
-      [ -z "${2:-}" ] || { echo "lazyfs: $1: $name lost its new bytes, though vossik-cli said written"; exit 1; }
-      [ ! -e "$work/start/$name" ] && [ ! -e "$work/disk/$name" ] && continue
-      cmp -s "$work/disk/$name" "$work/start/$name" 2>/dev/null && continue
-      cmp -s "$work/disk/.$name.original" "$work/start/$name" 2>/dev/null && continue
-      echo "lazyfs: $1: $name holds neither its old nor its new bytes, and no copy stands"
-      exit 1
-    done
-  }
-  while IFS= read -r line; do
-    rm -rf "$work/expected" && cp -a "$work/start" "$work/expected"
-    (cd "$work/expected" && eval "\"\$cli\" $line" >/dev/null 2>&1)
-    mount_fresh
-    (cd "$work/mnt" && eval "strace -f -qq -o \"\$work/calls\" -e trace=\$calls \"\$cli\" $line" >/dev/null 2>&1)
-    power_cut
-    check_disk "$line" final
-    while read -r count call; do
-      for ((n = 1; n <= count; n++)); do
-        mount_fresh
-        (cd "$work/mnt" &&
-          eval "strace -f -qq -o /dev/null -e trace=\$call -e inject=\$call:signal=SIGKILL:when=\$n \"\$cli\" $line" \
-            >/dev/null 2>&1) || true
-        power_cut
-        check_disk "$line, killed at $call #$n"
-        cases=$((cases + 1))
-      done
-    done < <(grep -oE '^[0-9]+ +[a-z0-9_]+\(' "$work/calls" | awk '{print $2}' | tr -d '(' | sort | uniq -c)
-  done <<EOF
-apply set.vsk *.pud game.sav
-remove *.pud
-edit $first --section "Allowed Spells" --player 2 --deny Blizzard
-edit second-name.pud --section 1 --player 3 --deny Footman
-export $first new.vsk
-EOF
-  echo "lazyfs: vossik-cli killed at each of $cases calls on FUSE left every file old, new or copied; each run that said written left the new"
-  rm -rf "$work"
-}
-
-# wine as an ordinary user, as Windows players run Vossik: root's wine lets a program
-# write a read-only file. Its prefix lives in the build folder.
-wine_home=$PWD/build-windows/wine-home
-as_windows_user() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups \
-      env HOME="$wine_home" WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all "$@"
-  else
-    env WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all "$@"
-  fi
-}
+# wine as an ordinary user (as_windows_user), with its prefix in the build folder.
+source tests/windows/wine-user.sh
 
 # Builds for Windows into build-windows/NAME with the given options, and makes the
 # prefix wine runs in: once, before anything is compared, as a fresh one has its own
@@ -221,17 +90,6 @@ build_windows() {
   [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$wine_home"
   as_windows_user wineboot --init >/dev/null 2>&1
   as_windows_user wineserver --wait
-}
-
-# Runs the Windows test programs of a build under wine.
-windows_tests() {
-  local dir=$1 t
-  shift
-  for t in "$@"; do
-    echo "windows: $t"
-    (cd "$dir/tests" && as_windows_user wine ./$t.exe --gtest_brief=1) ||
-      { echo "windows: $t failed"; exit 1; }
-  done
 }
 
 # Qt for Windows, built once from Debian's own qt6-base source (the same version as the
@@ -308,48 +166,6 @@ pack_windows() {
   ls -l build-windows/vossik-"$version"-windows-x64.zip build-windows/vossik-"$version"-setup.exe
 }
 
-# Runs each command given on stdin (one a line, its words split as the shell splits
-# them) with vossik-cli in one copy of the maps and with vossik-cli.exe under wine in
-# another, and fails at the first whose exit status, lines or files differ.
-compare_cli() {
-  local maps=$1 work line side status first
-  work=$(mktemp -d)
-  chmod 755 "$work"  # for the ordinary user wine runs as
-  first=$(ls "$maps"/*.pud | head -n 1)
-  for side in linux windows; do
-    mkdir "$work/$side"
-    cp "$maps"/*.pud "$work/$side/"
-    # Names in other scripts, and with a blank.
-    cp "$first" "$work/$side/Kärte ü.pud"
-    cp "$first" "$work/$side/地图.pud"
-    chmod u+w "$work/$side"/*.pud
-  done
-  [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$work/windows"
-  local cli=$PWD/build/vossik-cli exe=$PWD/build-windows/cli/vossik-cli.exe count=0
-  while IFS= read -r line; do
-    status=0; (cd "$work/linux" && eval "\"\$cli\" $line" >../linux.out 2>../linux.err) || status=$?
-    echo "exit $status" >>"$work/linux.out"
-    status=0; (cd "$work/windows" && eval "as_windows_user wine \"\$exe\" $line" >../windows.out 2>../windows.err) || status=$?
-    echo "exit $status" >>"$work/windows.out"
-    # Windows ends a line of text with CR LF.
-    sed -i 's/\r$//' "$work/windows.out" "$work/windows.err"
-    if ! cmp -s "$work/linux.out" "$work/windows.out" || ! cmp -s "$work/linux.err" "$work/windows.err"; then
-      echo "windows: vossik-cli $line: the Windows program says otherwise:"
-      diff "$work/linux.out" "$work/windows.out" || true
-      diff "$work/linux.err" "$work/windows.err" || true
-      exit 1
-    fi
-    if ! diff -r "$work/linux" "$work/windows" >/dev/null; then
-      echo "windows: vossik-cli $line: the files differ:"
-      diff -rq "$work/linux" "$work/windows" || true
-      exit 1
-    fi
-    count=$((count + 1))
-  done
-  echo "windows: vossik-cli.exe gave the lines, exit statuses and bytes of vossik-cli in $count commands on $(ls "$work/linux"/*.pud | wc -l) maps"
-  rm -rf "$work"
-}
-
 case "${1:-}" in
   run)
     install_missing "${packages[@]}"
@@ -369,11 +185,11 @@ case "${1:-}" in
     (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j 2)
     build_fuzzers
-    fuzz_runs 1000000 1000000 20000
+    tests/fuzz/run-targets.sh 1000000 1000000 20000
     if [ -d ../shared/corpus/maps ]; then
       build-fuzz/tests/fuzz/CorpusCheck ../shared/corpus/maps
-      corpus_cli ../shared/corpus/maps
-      lazyfs_cli ../shared/corpus/maps
+      tests/cli/corpus.sh ../shared/corpus/maps
+      tests/cli/power-cut-on-fuse.sh ../shared/corpus/maps
     else
       echo "No ../shared/corpus/maps here: the real-map check is skipped."
     fi
@@ -382,7 +198,7 @@ case "${1:-}" in
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
     build_fuzzers
     runs=${2:-10000000}
-    fuzz_runs "$runs" "$runs" $((runs / 100))
+    tests/fuzz/run-targets.sh "$runs" "$runs" $((runs / 100))
     ;;
   bench)
     install_missing "${packages[@]}"
@@ -393,66 +209,15 @@ case "${1:-}" in
   package)
     install_missing "${packages[@]}" "${package_packages[@]}"
     build
-    desktop-file-validate packaging/vossik.desktop
-    xmllint --noout packaging/vossik-mime.xml
-    appstreamcli validate --no-net build/packaging/io.github.vossik.Vossik.metainfo.xml
-    (cd build && rm -f vossik_*.deb && cpack -G DEB >/dev/null)
-    deb=$(ls build/vossik_*.deb)
-    contents=$(dpkg-deb -c "$deb")
-    for f in usr/bin/vossik usr/bin/vossik-cli usr/share/man/man1/vossik-cli.1.gz usr/share/applications/vossik.desktop usr/share/icons/hicolor/scalable/apps/vossik.svg \
-             usr/share/icons/hicolor/48x48/apps/vossik.png usr/share/metainfo/io.github.vossik.Vossik.metainfo.xml \
-             usr/share/mime/packages/vossik.xml usr/share/doc/vossik/copyright usr/share/man/man1/vossik.1.gz; do
-      grep -q " \./$f\$" <<<"$contents" || { echo "$deb lacks $f"; exit 1; }
-    done
-    lintian --fail-on error "$deb"
-    echo "$deb: contents and lintian fine"
-    if dpkg-query -W -f='${Status}' vossik 2>/dev/null | grep -q "install ok installed"; then
-      echo "Vossik is installed on this machine already: the install test is skipped."
-      exit 0
-    fi
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}')
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" >/dev/null
-    test -f /usr/share/applications/vossik.desktop
-    # Started without a display, it must still be running when told to stop.
-    status=0
-    QT_QPA_PLATFORM=offscreen timeout 5 vossik >/dev/null 2>&1 || status=$?
-    vossik-cli --version | grep -q "^vossik-cli " || { echo "the installed vossik-cli does not run"; status=1; }
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove --purge -y -qq vossik >/dev/null
-    [ "$status" -eq 124 ] || { echo "the installed vossik did not start (exit $status)"; exit 1; }
-    for f in $files; do
-      [ ! -e "$f" ] || { echo "left behind after removal: $f"; exit 1; }
-    done
-    echo "$deb installs, starts and removes cleanly"
+    tests/packaging/check-package.sh
     ;;
   windows-test)
     install_missing "${packages[@]}" "${windows_packages[@]}"
     build
     build_windows cli
-    windows_tests build-windows/cli core_tests savedgame_tests storage_tests
+    tests/windows/run-tests.sh build-windows/cli core_tests commands_tests savedgame_tests storage_tests
     if [ -d ../shared/corpus/maps ]; then
-      compare_cli ../shared/corpus/maps <<'EOF'
-show 4-corners-4p.pud
-show --json 地图.pud
-export "Kärte ü.pud" plain.vsk
-remove *.pud
-edit "Kärte ü.pud" --section "Allowed Units/Buildings" --player 1 --deny Footman
-edit 地图.pud --section "Allowed Spells" --player 2 --deny Blizzard "Death and Decay"
-export "Kärte ü.pud" set.vsk
-apply --dry-run set.vsk *.pud
-apply set.vsk *.pud
-diff set.vsk 地图.pud
-diff set.vsk little-ambush-3p.pud
-apply set.vsk plain.vsk
-show set.vsk
-edit set.vsk --copy-player 1
-remove *.pud
-remove *.pud
-show missing.pud
-export missing.pud other.vsk
-restore 4-corners-4p.pud
-EOF
+      tests/windows/compare-cli.sh ../shared/corpus/maps
     else
       echo "No ../shared/corpus/maps here: vossik-cli.exe is not compared on real maps."
     fi
@@ -464,7 +229,7 @@ EOF
     deploy_windows build-windows/desktop/tests Test
     # The window tests run headless, on Qt's offscreen platform.
     cp "$qt_prefix/plugins/platforms/qoffscreen.dll" build-windows/desktop/tests/platforms/
-    windows_tests build-windows/desktop core_tests savedgame_tests storage_tests ui_tests
+    tests/windows/run-tests.sh build-windows/desktop core_tests commands_tests savedgame_tests storage_tests ui_tests
     pack_windows
     ;;
   web)

@@ -9,10 +9,10 @@ int main(int argc, char* argv[]) {
   vossik::ui::ConfigureApplication();
   vossik::ui::QtUiServices services;
   vossik::ui::Program program(services);
-  program.MainForm->show();
+  program.mainWindow->show();
   // A file named on the command line (a double click in a file manager) is loaded
   // once the window has come up and made its start-up reset.
   const QStringList files = QApplication::arguments().mid(1);
-  QTimer::singleShot(0, program.MainForm.get(), [&] { program.MainForm->LoadFromCommandLine(files); });
+  QTimer::singleShot(0, program.mainWindow.get(), [&] { program.mainWindow->LoadFromCommandLine(files); });
   return QApplication::exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the shell companion does with restriction sets and the files that hold
 // them, beside the reading and writing the window's commands share with it
-// (storage/commands/Commands.h).
+// (commands/Commands.h).
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/RestrictionSet.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 namespace vossik::cli {
 
@@ -32,8 +32,11 @@ std::string ToJson(const RestrictionSet& set);
 // "FILE: no change" (with `dryRun`, "FILE: would be written"), and under it the
 // lines `work` adds; a failure goes to stderr as "FILE: message" and the rest go
 // on. The files `work` writes through the batch it is given are saved together,
-// many at a time, and only then reported. Returns 0 when every file was done, 1
-// when any failed.
+// many at a time, and only then reported. Names are shown quoted where they hold
+// control characters. Ctrl-C, a closed terminal or a logout stop the run between
+// two files; then, or when the report cannot be written (a closed pipe), standard
+// error says which files were written and which were not. Returns 0 when every
+// file was done, 1 when any failed or the run was cut short.
 using FileWork =
     std::function<bool(const std::string& file, std::vector<std::string>& details, storage::RewriteBatch* batch)>;
 int ForEachFile(const std::vector<std::string>& files, bool dryRun, const FileWork& work);

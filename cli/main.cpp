@@ -3,6 +3,7 @@
 // failed, 2 for wrong usage. `diff` exits as diff(1) does: 0 for the same sets,
 // 1 when they differ, 2 when a file cannot be read (or for wrong usage).
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@
 #include "cli/SetFiles.h"
 #include "core/Summary.h"
 #include "storage/Errors.h"
-#include "storage/Program.h"
+#include "cli/Arguments.h"
 #include "storage/SafeWrite.h"
+#include "storage/Signals.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/Vsk.h"
 
@@ -32,11 +34,11 @@ storage::WritePolicy PolicyFor(bool dryRun) {
 std::optional<RestrictionSet> ReadInput(const std::string& path) {
   try {
     std::string note;
-    RestrictionSet set = storage::ReadSetFrom(path, storage::Access::ReadOnly, &note);
-    if (!note.empty()) std::cerr << path << ": " << note << '\n';
+    RestrictionSet set = commands::ReadSetFrom(path, storage::Access::ReadOnly, &note);
+    if (!note.empty()) std::cerr << storage::ShownName(path) << ": " << note << '\n';
     return set;
   } catch (...) {
-    std::cerr << path << ": " << storage::CurrentFailureMessage() << '\n';
+    std::cerr << storage::ShownName(path) << ": " << storage::CurrentFailureMessage() << '\n';
     return std::nullopt;
   }
 }
@@ -165,8 +167,8 @@ void AddApply(CLI::App& app, int& status) {
     if (!set) return void(status = kFailed);
     status = cli::ForEachFile(o->files, o->dryRun, [&](const std::string& path, std::vector<std::string>& details,
                                                        storage::RewriteBatch* batch) {
-      if (o->dryRun) details = cli::Differences(storage::ReadSetFrom(path, storage::Access::ReadOnly), *set);
-      return storage::WriteSetInto(path, *set, PolicyFor(o->dryRun), batch);
+      if (o->dryRun) details = cli::Differences(commands::ReadSetFrom(path, storage::Access::ReadOnly), *set);
+      return commands::WriteSetInto(path, *set, PolicyFor(o->dryRun), batch);
     });
   });
 }
@@ -216,11 +218,11 @@ void AddEdit(CLI::App& app, int& status) {
       if (!edit->dryRun) lock.emplace(path);
       // Written only over the file it was computed from: the stamp of that one read.
       storage::FileStamp read;
-      const RestrictionSet before = storage::ReadSetFrom(path, storage::Access::ReadOnly, nullptr, &read);
+      const RestrictionSet before = commands::ReadSetFrom(path, storage::Access::ReadOnly, nullptr, &read);
       RestrictionSet after = before;
       ApplyEdit(*edit, section, after);
       if (edit->dryRun) details = cli::Differences(before, after);
-      return storage::WriteSetInto(path, after, PolicyFor(edit->dryRun), batch, read);
+      return commands::WriteSetInto(path, after, PolicyFor(edit->dryRun), batch, read);
     });
   });
 }
@@ -244,18 +246,26 @@ void AddDiff(CLI::App& app, int& status) {
 }
 
 void AddRestore(CLI::App& app, int& status) {
-  const auto files = std::make_shared<std::vector<std::string>>();
+  struct Options {
+    std::vector<std::string> files;
+    bool keep = false;
+  };
+  const auto o = std::make_shared<Options>();
   auto* restore = app.add_subcommand(
       "restore", "Puts back the contents a file had before a save of it was interrupted, from the copy that save kept");
-  restore->add_option("FILE", *files, "files whose save was interrupted")->required();
-  restore->callback([files, &status] {
-    for (const std::string& file : *files) {
+  restore->add_option("FILE", o->files, "files whose save was interrupted")->required();
+  restore->add_flag("--keep", o->keep, "keep each file as it is instead, and remove the copy");
+  restore->callback([o, &status] {
+    const storage::EndingSignalsWait stopBetweenFiles;
+    for (const std::string& file : o->files) {
+      if (storage::EndingSignalsWait::Came()) break;
       try {
-        storage::RestoreInterruptedSave(file);
-        std::cout << file << ": restored\n";
+        if (o->keep) storage::KeepAfterInterruptedSave(file);
+        else storage::RestoreInterruptedSave(file);
+        std::cout << storage::ShownName(file) << (o->keep ? ": kept as it is\n" : ": restored\n");
       } catch (...) {
         std::cout.flush();
-        std::cerr << file << ": " << storage::CurrentFailureMessage() << '\n';
+        std::cerr << storage::ShownName(file) << ": " << storage::CurrentFailureMessage() << '\n';
         status = kFailed;
       }
     }
@@ -265,6 +275,10 @@ void AddRestore(CLI::App& app, int& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A closed pipe on standard output fails the report, never the saves.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   CLI::App app{"Reads and writes the unit, spell and upgrade restrictions of WarCraft II maps (.pud), saved "
                "games (.sav) and Vossik's own restriction sets (.vsk).",
                "vossik-cli"};
@@ -273,7 +287,7 @@ int main(int argc, char** argv) {
   int status = kDone;
   for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff, AddRestore}) add(app, status);
   // The names as UTF-8, which every storage call takes, on Windows too.
-  const std::vector<std::string> arguments = storage::ProgramArguments(argc, argv);
+  const std::vector<std::string> arguments = cli::ProgramArguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
   try {

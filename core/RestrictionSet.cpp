@@ -41,12 +41,12 @@ const std::array<const char*, kShownPlayers> PlayerNames = {"1 (Red)",    "2 (Bl
                                                            "5 (Orange)", "6 (Black)", "7 (White)", "8 (Yellow)"};
 
 const std::array<SectionInfo, kSectionCount> Sections = {{
-    {"Allowed Units/Buildings", ArrayId::AllowedUnits, UnitNames.data(), 30, 0xFFFFFFFFu},
-    {"Allowed Spells", ArrayId::AllowedSpells, SpellNames.data(), 20, 0xFFFFFFFFu},
-    {"Spells learned", ArrayId::LearnedSpells, SpellNames.data(), 20, 0x00004020u},
-    {"Allowed Upgrades", ArrayId::AllowedUpgrades, UpgradeNames.data(), 19, 0xFFFFFFFFu},
-    {"Spells in process", ArrayId::SpellsInProcess, SpellNames.data(), 20, 0x00000000u},
-    {"Upgrades in process", ArrayId::UpgradesInProcess, UpgradeNames.data(), 19, 0x00000000u},
+    {"Allowed Units/Buildings", ArrayId::AllowedUnits, UnitNames.data(), 30, 0xFFFFFFFFu, false},
+    {"Allowed Spells", ArrayId::AllowedSpells, SpellNames.data(), 20, 0xFFFFFFFFu, false},
+    {"Spells learned", ArrayId::LearnedSpells, SpellNames.data(), 20, 0x00004020u, false},
+    {"Allowed Upgrades", ArrayId::AllowedUpgrades, UpgradeNames.data(), 19, 0xFFFFFFFFu, false},
+    {"Spells in process", ArrayId::SpellsInProcess, SpellNames.data(), 20, 0x00000000u, true},
+    {"Upgrades in process", ArrayId::UpgradesInProcess, UpgradeNames.data(), 19, 0x00000000u, true},
 }};
 
 bool IsSectionIndex(int section) { return section >= 0 && section < kSectionCount; }

@@ -32,6 +32,7 @@ struct SectionInfo {
   const char* const* names;  // name table, indexed by bit
   int lastNamedBit;
   Word defaultWord;
+  bool savedGameOnly;  // only a saved game makes use of it: "Only useful for saved games!"
 };
 
 extern const std::array<const char*, 31> UnitNames;

@@ -1,25 +1,20 @@
 #include "core/Summary.h"
 
-namespace vossik {
+#include <span>
 
-const std::array<SummaryRows, kSectionCount> SummaryRowTable = {{
-    {2, 31}, {36, 21}, {60, 21}, {108, 20}, {84, 21}, {131, 20},
-}};
+namespace vossik {
 
 namespace {
 
-// The summary's own labels for spells and upgrades, shorter than the check-box
-// captions in places; the units go by the check boxes' names.
-const char* const kSpellLabels[] = {
-    "H - Holy Vision",    "H - Healing",        "unused",
-    "H - Exorcism",       "H - Flame Shield",   "H - Fireball",
-    "H - Slow",           "H - Invisibility",   "H - Polymorph",
-    "H - Blizzard",       "O - Eye of Kilrogg", "O - Bloodlust",
-    "unused",             "O - Raise Dead",     "O - Death Coil",
-    "O - Whirlwind",      "O - Haste",          "O - Unholy Armor",
-    "O - Runes",          "O - Death and Decay", "Up. Knights to Paladins",
-};
+// The summary's labels for spells are the check boxes' names, but for the last,
+// which would not fit a label's 24 characters.
+const std::array<const char*, 21> kSpellLabels = [] {
+  std::array<const char*, 21> labels = SpellNames;
+  labels[20] = "Up. Knights to Paladins";
+  return labels;
+}();
 
+// The upgrades go by labels of their own, shorter than the check boxes' names.
 const char* const kUpgradeLabels[] = {
     "Arrow 1",        "Arrow 2",        "Sword 1",      "Sword 2",
     "Shield 1",       "Shield 2",       "Ship Cannons 1", "Ship Cannons 2",
@@ -28,38 +23,52 @@ const char* const kUpgradeLabels[] = {
     "Elven Ranger",   "Longbow",        "Scouting",     "Ranger Marksmanship",
 };
 
+// The summary's blocks from top to bottom, each with the section (the tab) whose
+// marks it shows and a row for each bit.
+struct SummaryBlock {
+  const char* title;
+  int section;
+  std::span<const char* const> labels;
+};
+const SummaryBlock kBlocks[] = {
+    {"Allowed Units/Buildings:", 0, UnitNames}, {"Allowed Spells:", 1, kSpellLabels},
+    {"Learned Spells:", 2, kSpellLabels},       {"Spells in Process:", 4, kSpellLabels},
+    {"Allowed Upgrades:", 3, kUpgradeLabels},   {"Upgrades in Process:", 5, kUpgradeLabels},
+};
+
 constexpr int kLabelWidth = 24;
 const char* const kHeaderRow = "                          1 2 3 4 5 6 7 8";
 
-template <typename Labels>
-void AppendBlock(std::vector<std::string>& rows, const char* title, const Labels& labels) {
-  rows.emplace_back(title);
-  rows.emplace_back(kHeaderRow);
-  for (const char* label : labels) {
-    std::string row(label);
-    row.resize(kLabelWidth, ' ');
-    rows.push_back(row + ":");
+// The summary laid out once: its rows before any marks, an empty one between blocks,
+// and where each section's rows stand.
+std::vector<std::string> LayOut(std::array<SummaryRows, kSectionCount>* sectionRows) {
+  std::vector<std::string> rows;
+  rows.reserve(kSummaryRowCount);
+  for (const SummaryBlock& block : kBlocks) {
+    if (!rows.empty()) rows.emplace_back();
+    rows.emplace_back(block.title);
+    rows.emplace_back(kHeaderRow);
+    if (sectionRows)
+      (*sectionRows)[static_cast<std::size_t>(block.section)] = {static_cast<int>(rows.size()),
+                                                                  static_cast<int>(block.labels.size())};
+    for (const char* label : block.labels) {
+      std::string row(label);
+      row.resize(kLabelWidth, ' ');
+      rows.push_back(row + ":");
+    }
   }
+  return rows;
 }
 
 }  // namespace
 
-std::vector<std::string> SummaryTemplate() {
-  std::vector<std::string> rows;
-  rows.reserve(kSummaryRowCount);
-  AppendBlock(rows, "Allowed Units/Buildings:", UnitNames);
-  rows.emplace_back();
-  AppendBlock(rows, "Allowed Spells:", kSpellLabels);
-  rows.emplace_back();
-  AppendBlock(rows, "Learned Spells:", kSpellLabels);
-  rows.emplace_back();
-  AppendBlock(rows, "Spells in Process:", kSpellLabels);
-  rows.emplace_back();
-  AppendBlock(rows, "Allowed Upgrades:", kUpgradeLabels);
-  rows.emplace_back();
-  AppendBlock(rows, "Upgrades in Process:", kUpgradeLabels);
-  return rows;
-}
+const std::array<SummaryRows, kSectionCount> SummaryRowTable = [] {
+  std::array<SummaryRows, kSectionCount> sectionRows{};
+  LayOut(&sectionRows);
+  return sectionRows;
+}();
+
+std::vector<std::string> SummaryTemplate() { return LayOut(nullptr); }
 
 std::string SummaryMarks(const RestrictionSet& set, int section, int bit) {
   const SlotArray& words = set.SectionArray(section);

@@ -56,10 +56,9 @@ int LevelLookup(int current, const Triple& triple) {
 SavedGameImage::SavedGameImage() : bytes_(SavedGameSize, 0) {}
 
 void SavedGameImage::Load(const std::string& path) {
-  storage::CheckNoInterruptedSave(path);
-  storage::File file = storage::File::OpenExisting(path);
-  if (file.Size() != SavedGameSize) throw storage::StorageError(storage::kInvalidSavedGame);
-  const storage::FileStamp stamp = file.Stamp();
+  storage::FileStamp stamp;
+  storage::File file = storage::OpenToRead(path, storage::Access::ReadWrite, &stamp);
+  if (stamp.size != SavedGameSize) throw storage::StorageError(storage::kInvalidSavedGame);
   storage::Bytes scratch(SavedGameSize);
   file.Read(scratch.data(), scratch.size());
   file.Close();

@@ -17,6 +17,12 @@ class StorageError : public std::runtime_error {
 
 // Inside a catch block: the message of the failure being handled.
 std::string CurrentFailureMessage();
+// A failure's message ending in a full stop, for a sentence to follow.
+std::string AsSentence(std::string text);
+// A file's name or path as messages and reports show it: as it is, or, where it
+// holds a control character or bytes that are no UTF-8, quoted as the shell quotes
+// it ($'...'), so that no name can pass for a line of its own.
+std::string ShownName(const std::string& name);
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,18 +8,6 @@
 
 namespace vossik::storage {
 
-std::string CurrentFailureMessage() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return "Out of memory.";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "I/O error 0";
-  }
-}
-
 namespace {
 
 struct KeptBuffers {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "storage/Errors.h"
 
@@ -143,11 +144,17 @@ class File {
   void Read(void* buffer, std::size_t count);  // short read: "Read beyond end of file"
   Bytes ReadAll();  // the whole file from byte 0
   // Closes it and reports a failed close.
-  void Close() { file_.CloseChecked(); }
+  void Close() {
+    lock_ = OwnedFile();
+    file_.CloseChecked();
+  }
+  // Keeps `lock`, a file that holds Vossik's lock on this one, until this is closed.
+  void HoldLock(OwnedFile lock) { lock_ = std::move(lock); }
 
  private:
   explicit File(NativeFile native) : file_(native) {}
   OwnedFile file_;
+  OwnedFile lock_;
   std::uint64_t position_ = 0;
 };
 

@@ -8,44 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "storage/Contents.h"
 #include "storage/Errors.h"
+#include "storage/FileIO.h"
 
 namespace vossik::storage {
-
-class PieceReader;
-
-// The new contents of a file, as pieces in order: runs of the bytes the file holds
-// now, and bytes the caller holds (which must outlive the write). A rewritten map
-// is mostly runs of itself, which go from file to file in the kernel.
-class Contents {
- public:
-  struct Piece {
-    std::uint64_t length;
-    std::uint64_t from;           // where a run starts in the file as it is
-    const std::uint8_t* bytes;    // the caller's bytes; null for a run
-  };
-
-  Contents() = default;
-  explicit Contents(const Bytes& bytes) { Add(bytes.data(), bytes.size()); }
-
-  // A run of the file as it is; it joins the run before it when that ends here.
-  void Keep(std::uint64_t from, std::uint64_t length);
-  void Add(const std::uint8_t* bytes, std::size_t length);
-
-  const std::vector<Piece>& Pieces() const { return pieces_; }
-  std::uint64_t Size() const { return size_; }
-  bool HasRuns() const;
-
-  // The whole contents in memory, the runs taken from `present`.
-  Bytes Materialize(const std::uint8_t* present) const;
-  // The same contents with the runs taken from `present`, a copy of the file in
-  // memory that must outlive them.
-  Contents Borrowing(const std::uint8_t* present) const;
-
- private:
-  std::vector<Piece> pieces_;
-  std::uint64_t size_ = 0;
-};
 
 class RewriteBatch;
 
@@ -75,14 +42,21 @@ inline Rewritten RewriteFile(const std::string& path, const Bytes& data,
   return RewriteFile(path, Contents(data), readAs);
 }
 
-// A save written over its file in place keeps a copy of the original beside it (or
-// in the cache folder) until the file is whole again. A save killed outright leaves
-// that copy: loading or saving the file then fails with a message that names it,
-// rather than use a file that may be half old, half new.
-void CheckNoInterruptedSave(const std::string& path);
-// Puts back the original that an interrupted save's copy holds, as a save does, and
-// removes the copy.
+// Opens an existing file to load it (for writing too, as the window's load
+// commands open files, or only for reading), once no other Vossik is saving it: it
+// waits a while for such a save, under Vossik's lock, which the open file then
+// shares with other loads until it is closed. A file that an interrupted save left
+// part old, part new is not opened at all: the message says where its original is.
+File OpenForLoad(const std::string& path, bool forWriting);
+
+// A save written over its file in place keeps a copy of the original until the file
+// is whole again, and marks the file with where the copy is. A save killed outright
+// leaves both: loading or saving the file then fails with a message that names the
+// copy. These put the original back from the copy, as a save does, or keep the file
+// as it is; either way the copy and the mark go. What stops them (no copy that can
+// be trusted, a copy that cannot be read or removed) is the failure's message.
 void RestoreInterruptedSave(const std::string& path);
+void KeepAfterInterruptedSave(const std::string& path);
 
 // What a save throws when the file holds its new contents but no sync of its rename
 // reached the disk (the message starts with `kNotConfirmed`): `stamp` is the file as
@@ -129,9 +103,11 @@ class RewriteBatch {
 // Vossik's own lock on an existing file, taken before the file is read and held
 // until it is rewritten, so that two Vossik saves of one file (a window and a
 // script, or two scripts) take turns instead of one undoing the other: the second
-// waits, then reads what the first wrote. Every rewrite takes it for itself too;
-// within one process it is taken once, so a rewrite inside a held lock goes on.
-// Other programs do not know of it: the stamp catches what they change.
+// waits, then reads what the first wrote. It is taken through the file opened for
+// writing, so that a user who may only read the file cannot hold it. Every rewrite
+// takes it for itself too; within one process it is taken once, so a rewrite inside
+// a held lock goes on. Other programs do not know of it: the stamp catches what
+// they change.
 class SaveLock {
  public:
   explicit SaveLock(const std::string& path);
@@ -145,16 +121,23 @@ class SaveLock {
 };
 
 // What a save says when another Vossik kept the file locked for longer than any save
-// takes: half a minute, or `SetLockPatience`'s (tests wait less).
+// takes: half a minute, or `SetLockPatience`'s (tests wait less); and a load.
 extern const char* const kBusyInAnotherVossik;
+extern const char* const kBusyReading;
 void SetLockPatience(std::chrono::milliseconds patience);
 
 // What a save says when another program changed its file after it was read; when
-// the file would lose set-id bits that only its owner may set; when its new
-// contents are in place but no sync of the rename reached the disk (the start of
-// that message); and when there is no copy of an interrupted save to restore.
+// the file would lose set-id bits that only its owner may set, or capabilities that
+// only root may give; when another user's file stands under the name of a file it
+// would create in a folder others may write; when only the owner may write the file
+// in place; when its new contents are in place but no sync of the rename reached the
+// disk (the start of that message); and when there is no copy of an interrupted save
+// to restore (the start of that message).
 extern const char* const kChangedByAnotherProgram;
 extern const char* const kOwnerOnlyBits;
+extern const char* const kCapabilities;
+extern const char* const kPlantedByAnotherUser;
+extern const char* const kOnlyTheOwnerInPlace;
 extern const char* const kNotConfirmed;
 extern const char* const kNothingToRestore;
 

@@ -14,18 +14,18 @@ void ConfigureApplication() {
 }
 
 Program::Program(UiServices& services)
-    : MainForm(std::make_unique<TMainForm>(Set, services, Settings)),
-      AboutForm(new TAboutForm(MainForm.get())),
-      EdSavedForm(new TEdSavedForm(services, Settings, MainForm.get())),
-      SummaryForm(new TVossikSummaryForm(Set, MainForm.get())),
-      BuiltinObjForm(new TBuiltinObjForm(services, EdSavedForm)) {
-  CreationOrder = {MainForm.get(), AboutForm, EdSavedForm, SummaryForm, BuiltinObjForm};
+    : mainWindow(std::make_unique<MainWindow>(set, services, settings)),
+      aboutBox(new AboutBox(mainWindow.get())),
+      savedGameEditor(new SavedGameEditor(services, settings, mainWindow.get())),
+      summaryWindow(new SummaryWindow(set, mainWindow.get())),
+      objectiveBrowser(new ObjectiveBrowser(services, savedGameEditor)) {
+  creationOrder = {mainWindow.get(), aboutBox, savedGameEditor, summaryWindow, objectiveBrowser};
   // The one way the summary hears of a change, whoever made it.
-  Set.Changed = [summary = SummaryForm](int section) { summary->UpdateSummary(section); };
-  MainForm->SetWindows(AboutForm, EdSavedForm, SummaryForm);
-  EdSavedForm->SetBrowser(BuiltinObjForm);
+  set.Changed = [summary = summaryWindow](int section) { summary->UpdateSummary(section); };
+  mainWindow->SetWindows(aboutBox, savedGameEditor, summaryWindow);
+  savedGameEditor->SetBrowser(objectiveBrowser);
 }
 
-Program::~Program() { Set.Changed = nullptr; }
+Program::~Program() { set.Changed = nullptr; }
 
 }  // namespace vossik::ui

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/RestrictionSet.h"
-#include "ui/AboutForm.h"
-#include "ui/BuiltinObjForm.h"
-#include "ui/EdSavedForm.h"
-#include "ui/MainForm.h"
-#include "ui/SummaryForm.h"
+#include "ui/AboutBox.h"
+#include "ui/ObjectiveBrowser.h"
+#include "ui/SavedGameEditor.h"
+#include "ui/MainWindow.h"
+#include "ui/SummaryWindow.h"
 
 namespace vossik::ui {
 
@@ -22,14 +22,14 @@ class Program {
   explicit Program(UiServices& services);
   ~Program();
 
-  RestrictionSet Set;
-  ui::Settings Settings;
-  std::unique_ptr<TMainForm> MainForm;
-  TAboutForm* AboutForm;
-  TEdSavedForm* EdSavedForm;
-  TVossikSummaryForm* SummaryForm;
-  TBuiltinObjForm* BuiltinObjForm;
-  std::vector<QWidget*> CreationOrder;
+  RestrictionSet set;
+  Settings settings;
+  std::unique_ptr<MainWindow> mainWindow;
+  AboutBox* aboutBox;
+  SavedGameEditor* savedGameEditor;
+  SummaryWindow* summaryWindow;
+  ObjectiveBrowser* objectiveBrowser;
+  std::vector<QWidget*> creationOrder;
 };
 
 }  // namespace vossik::ui

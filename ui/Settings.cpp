@@ -46,7 +46,7 @@ void Settings::SetFolderOf(const QString& path) {
   if (type == "pud" || type == "sav" || type == "vsk") store_->setValue("folders/" + type, file.absolutePath());
 }
 
-void Settings::OfferFolder(storage::FileDialogSpec& dialog) const {
+void Settings::OfferFolder(commands::FileDialogSpec& dialog) const {
   if (dialog.fileName.empty()) dialog.folder = Folder(QString::fromStdString(dialog.fileType)).toUtf8().toStdString();
 }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 class QSettings;
 
@@ -34,7 +34,7 @@ class Settings {
   QString Folder(const QString& fileType) const;
   void SetFolderOf(const QString& path);
   // Lets a dialog that offers no name open in its kind's folder.
-  void OfferFolder(storage::FileDialogSpec& dialog) const;
+  void OfferFolder(commands::FileDialogSpec& dialog) const;
 
   // A window's size and place, as QWidget::saveGeometry gives it.
   QByteArray Geometry(const QString& window) const;

@@ -22,8 +22,8 @@ void SetNameFilters(QFileDialog& dialog, const std::string& filter) {
   dialog.setNameFilters(filters);
 }
 
-bool QtUiServices::RunFileDialog(storage::FileDialogSpec& wanted, QWidget* parent) {
-  const bool saving = wanted.kind == storage::FileDialogSpec::Kind::Save;
+bool QtUiServices::RunFileDialog(commands::FileDialogSpec& wanted, QWidget* parent) {
+  const bool saving = wanted.kind == commands::FileDialogSpec::Kind::Save;
   QFileDialog dialog(parent, QString::fromStdString(wanted.title));
   SetNameFilters(dialog, wanted.filter);
   dialog.setOption(QFileDialog::ReadOnly, false);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 
 class QDialog;
 class QFileDialog;
@@ -18,7 +18,7 @@ class UiServices {
  public:
   virtual ~UiServices() = default;
   // Shows the dialog; on OK stores the chosen name in `dialog.fileName` and returns true.
-  virtual bool RunFileDialog(storage::FileDialogSpec& dialog, QWidget* parent) = 0;
+  virtual bool RunFileDialog(commands::FileDialogSpec& dialog, QWidget* parent) = 0;
   // A modal box with one "OK" button.
   virtual void ShowMessage(MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) = 0;
   // Shows the window modally and returns its result.
@@ -28,7 +28,7 @@ class UiServices {
 // The real dialogs, message boxes and modal loops.
 class QtUiServices : public UiServices {
  public:
-  bool RunFileDialog(storage::FileDialogSpec& dialog, QWidget* parent) override;
+  bool RunFileDialog(commands::FileDialogSpec& dialog, QWidget* parent) override;
   void ShowMessage(MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) override;
   int ExecModal(QDialog& dialog) override;
 };

@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "commands/CommandTable.h"
 #include "core/RestrictionSet.h"
 #include "core/Summary.h"
 #include "core/WindowTexts.h"
-#include "storage/commands/Commands.h"
 #include "storage/formats/Formats.h"
 
 namespace vossik::web {
@@ -21,12 +22,13 @@ using emscripten::val;
 
 namespace {
 
-val ButtonTexts(const BulkButton& button) {
-  val texts = val::object();
-  texts.set("name", button.name);
-  texts.set("caption", button.caption);
-  texts.set("hint", button.hint);
-  return texts;
+const char* KindName(commands::CommandKind kind) {
+  switch (kind) {
+    case commands::CommandKind::Load: return "load";
+    case commands::CommandKind::Save: return "save";
+    case commands::CommandKind::Bulk: return "bulk";
+  }
+  return "";
 }
 
 template <typename Strings>
@@ -45,7 +47,6 @@ val Texts() {
   texts.set("modifiedMark", kModifiedMark);
   texts.set("onlyForSavedGames", kOnlyForSavedGames);
   texts.set("playerLabel", kPlayerLabel);
-  texts.set("duplicateLabel", kDuplicateLabel);
   texts.set("showSummary", kShowSummary);
   texts.set("summaryCaption", kSummaryCaption);
   texts.set("errorCaption", kErrorCaption);
@@ -62,38 +63,39 @@ val Texts() {
     val section = val::object();
     section.set("caption", info.caption);
     section.set("boxes", ArrayOf(boxes));
+    section.set("savedGameOnly", info.savedGameOnly);
     sections.call<void>("push", section);
   }
   texts.set("sections", sections);
 
-  val rows = val::array();
-  for (const BulkRow& row : BulkRows) {
-    val rowTexts = val::object();
-    rowTexts.set("label", row.label);
-    rowTexts.set("thisSection", ButtonTexts(row.thisSection));
-    rowTexts.set("allSections", ButtonTexts(row.allSections));
-    rows.call<void>("push", rowTexts);
-  }
-  texts.set("bulkRows", rows);
-  texts.set("duplicateThis", ButtonTexts(DuplicateThis));
-  texts.set("duplicateAll", ButtonTexts(DuplicateAll));
-
-  val commands = val::array();
-  for (const MenuCommandText& command : FileCommands) {
+  // The commands, each with what the page needs to offer it: a file command's kind
+  // of file, and whether it makes a new file or writes into one that is there.
+  const commands::FileDialogs dialogs;
+  val commandList = val::array();
+  for (const commands::Command& command : commands::CommandTable) {
     val item = val::object();
     item.set("name", command.name);
+    item.set("kind", KindName(command.kind));
+    item.set("group", command.group);
     item.set("caption", command.caption);
-    commands.call<void>("push", item);
+    item.set("hint", command.hint);
+    item.set("needsPlayer", command.needsPlayer);
+    if (command.dialog) {
+      const commands::FileDialogSpec& dialog = dialogs.*command.dialog;
+      item.set("fileType", dialog.fileType);
+      item.set("newFile", !dialog.fileMustExist);
+    }
+    commandList.call<void>("push", item);
   }
+  texts.set("commands", commandList);
   texts.set("fileMenu", kFileMenuCaption);
-  texts.set("fileCommands", commands);
   return texts;
 }
 
 // The restriction set the page edits and the window's commands run on it. A command
 // works on a file in emscripten's file system, put there from the bytes the page
 // holds and read back from it when the command is done.
-class Editor : public storage::StorageHost {
+class Editor : public commands::Host {
  public:
   Editor() {
     // As the window does when it is first shown.
@@ -114,13 +116,8 @@ class Editor : public storage::StorageHost {
 
   // A bulk button, by its name; they leave the mark as it is, as the window's do.
   void Bulk(const std::string& name, int section, int player) {
-    if (!IsSectionIndex(section)) return;
-    for (const BulkRow& row : BulkRows)
-      for (const BulkButton* button : {&row.thisSection, &row.allSections})
-        if (name == button->name) return button->apply(set_, section, player);
-    if (!IsPlayerIndex(player)) return;
-    for (const BulkButton* button : {&DuplicateThis, &DuplicateAll})
-      if (name == button->name) return button->apply(set_, section, player);
+    const commands::Command* command = commands::CommandNamed(name);
+    if (command && command->edit && commands::CanRun(*command, section, player)) command->edit(set_, section, player);
   }
 
   bool Modified() const { return modified_; }
@@ -138,12 +135,39 @@ class Editor : public storage::StorageHost {
     return val(emscripten::typed_memory_view(input_.size(), input_.data()));
   }
 
-  // Runs a File menu command, by its item's name, on the file `name` whose bytes are
-  // in `Input` (none for a .vsk file being saved), as if its dialog had been answered
-  // with that file; the load commands take the kind from the name. Returns the
-  // messages it showed, each {caption, icon, text}, and the file's bytes afterwards
-  // (`Output`), or nothing when the file is not there.
+  // Runs a File menu command, by its name in the table of commands, on the file
+  // `name` whose bytes are in `Input` (none for a .vsk file being saved), as if its
+  // dialog had been answered with that file. Returns the messages it showed, each
+  // {caption, icon, text}, and the file's bytes afterwards (`Output`), or nothing
+  // when the file is not there.
   val Run(const std::string& command, const std::string& name, bool withInput) {
+    const commands::Command* entry = commands::CommandNamed(command);
+    return OnFile(name, withInput, [&](const std::string&) {
+      if (entry && entry->runFile) entry->runFile(*this, dialogs_, set_);
+    });
+  }
+
+  // Loads the file as the load command for its name's kind does, as `Run` runs a command.
+  val Load(const std::string& name, bool withInput) {
+    return OnFile(name, withInput, [&](const std::string& path) { commands::LoadByName(*this, dialogs_, set_, path); });
+  }
+
+  val Output() const {
+    if (!hasOutput_) return val::null();
+    return val(emscripten::typed_memory_view(output_.size(), output_.data()));
+  }
+
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override {
+    dialog.fileName = answer_;
+    return true;
+  }
+  void ShowError(const std::string& text) override { Show(kErrorCaption, "error", text); }
+  void ShowInformation(const std::string& text) override { Show(kInformationCaption, "information", text); }
+  void Redisplay() override {}  // the page shows the set anew after every command
+  void MarkUnmodified() override { modified_ = false; }
+
+ private:
+  val OnFile(const std::string& name, bool withInput, const std::function<void(const std::string& path)>& work) {
     messages_ = val::array();
     output_.clear();
     hasOutput_ = false;
@@ -159,11 +183,7 @@ class Editor : public storage::StorageHost {
                                                                static_cast<std::streamsize>(input_.size()));
     input_.clear();
     answer_ = path;
-    if (command == "Load") storage::LoadByName(*this, dialogs_, set_, path);
-    else if (command == "SaveVSKfile1") storage::SaveVskFile(*this, dialogs_, set_);
-    else if (command == "SaveAs1") storage::SaveToPud(*this, dialogs_, set_);
-    else if (command == "Savetosavedgame1") storage::SaveToSavedGame(*this, dialogs_, set_);
-    else if (command == "RemoverestrictioninfofromPUD1") storage::RemoveFromPud(*this, dialogs_);
+    work(path);
     std::ifstream written(path, std::ios::binary);
     if (written) {
       output_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
@@ -174,21 +194,6 @@ class Editor : public storage::StorageHost {
     return messages_;
   }
 
-  val Output() const {
-    if (!hasOutput_) return val::null();
-    return val(emscripten::typed_memory_view(output_.size(), output_.data()));
-  }
-
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override {
-    dialog.fileName = answer_;
-    return true;
-  }
-  void ShowError(const std::string& text) override { Show(kErrorCaption, "error", text); }
-  void ShowInformation(const std::string& text) override { Show(kInformationCaption, "information", text); }
-  void Redisplay() override {}  // the page shows the set anew after every command
-  void MarkUnmodified() override { modified_ = false; }
-
- private:
   void Show(const char* caption, const char* icon, const std::string& text) {
     val message = val::object();
     message.set("caption", caption);
@@ -198,7 +203,7 @@ class Editor : public storage::StorageHost {
   }
 
   RestrictionSet set_;
-  storage::StorageDialogs dialogs_;
+  commands::FileDialogs dialogs_;
   bool modified_ = false;
   std::string answer_;
   std::vector<std::uint8_t> input_, output_;
@@ -218,6 +223,7 @@ EMSCRIPTEN_BINDINGS(vossik) {
       .function("summary", &Editor::Summary)
       .function("input", &Editor::Input)
       .function("run", &Editor::Run)
+      .function("load", &Editor::Load)
       .function("output", &Editor::Output);
 }
 

@@ -108,27 +108,36 @@ const pageSays = {
   $("player-label").textContent = texts.playerLabel;
   texts.players.forEach((name, index) => $("player").add(new Option(name, index)));
   $("player").addEventListener("change", () => { player = $("player").selectedIndex; render(); });
-  $("duplicate-label").textContent = texts.duplicateLabel;
 
-  function bulkButton(button, rowLabel) {
+  function bulkButton(command) {
     const element = document.createElement("button");
     element.type = "button";
-    element.id = button.name;
-    element.textContent = button.caption;
-    element.title = hintOf(button.hint);
-    element.setAttribute("aria-label", rowLabel + ": " + button.caption);
-    element.addEventListener("click", () => { editor.bulk(button.name, section, player); render(); });
+    element.id = command.name;
+    element.textContent = command.caption;
+    element.title = hintOf(command.hint);
+    element.setAttribute("aria-label", command.group + ": " + command.caption);
+    element.addEventListener("click", () => { editor.bulk(command.name, section, player); render(); });
     return element;
   }
-  $("duplicate-buttons").append(bulkButton(texts.duplicateThis, texts.duplicateLabel), " ",
-                                bulkButton(texts.duplicateAll, texts.duplicateLabel));
-  for (const row of texts.bulkRows) {
-    const line = document.createElement("div");
-    line.className = "bulk";
-    const label = document.createElement("span");
-    label.textContent = row.label;
-    line.append(label, bulkButton(row.thisSection, row.label), bulkButton(row.allSections, row.label));
-    $("bulk-rows").append(line);
+  // The Duplicate buttons under their label; the others in rows, each after its label.
+  let line = null;
+  for (const command of texts.commands.filter((entry) => entry.kind === "bulk")) {
+    if (command.needsPlayer) {
+      const buttons = $("duplicate-buttons");
+      $("duplicate-label").textContent = command.group;
+      if (buttons.childNodes.length) buttons.append(" ");
+      buttons.append(bulkButton(command));
+      continue;
+    }
+    if (!line || line.firstChild.textContent !== command.group) {
+      line = document.createElement("div");
+      line.className = "bulk";
+      const label = document.createElement("span");
+      label.textContent = command.group;
+      line.append(label);
+      $("bulk-rows").append(line);
+    }
+    line.append(bulkButton(command));
   }
 
   const summaryButton = $("show-summary");
@@ -157,7 +166,7 @@ const pageSays = {
       boxes[bit].name.textContent = " " + name;
       box.checked = ((word >>> bit) & 1) === 1;
     });
-    $("only-saved-games").hidden = section <= 3;
+    $("only-saved-games").hidden = !texts.sections[section].savedGameOnly;
     $("summary-text").textContent = editor.summary();
     document.title = editor.caption();
   }
@@ -191,18 +200,19 @@ const pageSays = {
     });
   }
 
-  // Runs a command on a file's bytes; the file's bytes afterwards, and whether the
-  // command failed (it said so in an error box).
+  // Runs a command, by its name, on a file's bytes, or with none loads the file as
+  // its name's kind says; the file's bytes afterwards, and whether the command
+  // failed (it said so in an error box).
   async function run(command, name, bytes) {
     const start = performance.now();
     if (bytes) editor.input(bytes.length).set(bytes);
-    const messages = editor.run(command, name, Boolean(bytes));
+    const messages = command ? editor.run(command, name, Boolean(bytes)) : editor.load(name, Boolean(bytes));
     const output = editor.output();
     const result = {bytes: output ? output.slice() : null,
                     failed: messages.some((message) => message.icon === "error")};
     render();
     // For the benchmark: how long the command took inside the page.
-    performance.measure("vossik " + command, {start, end: performance.now()});
+    performance.measure("vossik " + (command || "Load"), {start, end: performance.now()});
     await showMessages(messages);
     return result;
   }
@@ -217,7 +227,7 @@ const pageSays = {
 
   async function load(picked) {
     const bytes = new Uint8Array(await picked.file.arrayBuffer());
-    const {failed} = await run("Load", picked.file.name, bytes);
+    const {failed} = await run(null, picked.file.name, bytes);
     if (failed) return;
     current = {name: picked.file.name, bytes, handle: picked.handle};
     showLoaded();
@@ -285,42 +295,49 @@ const pageSays = {
     await handBack(target, bytes, true);
   }
 
-  async function saveVsk() {
+  // A command that makes a new file: named after the file loaded, where the browser
+  // lets the user choose a place for it.
+  async function saveNew(command) {
     const stem = current ? current.name.replace(/\.[^.]*$/, "") : "restrictions";
-    let target = {name: stem + ".vsk", handle: null};
+    const extension = "." + command.fileType;
+    let target = {name: stem + extension, handle: null};
     if (typeof window.showSaveFilePicker === "function") {
       try {
         const handle = await window.showSaveFilePicker({suggestedName: target.name,
-          types: [{description: ".vsk", accept: {"application/octet-stream": [".vsk"]}}]});
+          types: [{description: extension, accept: {"application/octet-stream": [extension]}}]});
         target = {name: handle.name, handle};
       } catch (error) {
         if (error.name === "AbortError") return;
         throw error;
       }
     }
-    const {bytes, failed} = await run("SaveVSKfile1", target.name, null);
+    const {bytes, failed} = await run(command.name, target.name, null);
     if (failed || !bytes) return say(pageSays.nothingWritten(target.name));
     await handBack(target, bytes, false);
   }
 
-  const commands = {
-    OpenVSKfile1: async () => { const picked = await pick("vsk"); if (picked) await load(picked); },
-    Open1: async () => { const picked = await pick("pud"); if (picked) await load(picked); },
-    Loadfromsavedgame1: async () => { const picked = await pick("sav"); if (picked) await load(picked); },
-    SaveVSKfile1: saveVsk,
-    SaveAs1: () => writeInto("SaveAs1", "pud", true),
-    Savetosavedgame1: () => writeInto("Savetosavedgame1", "sav", false),
-    RemoverestrictioninfofromPUD1: () => writeInto("RemoverestrictioninfofromPUD1", "pud", true),
-  };
+  // Each File command as its dialog asks: a load picks a file of its kind; a save
+  // makes a new file or writes into one, the map loaded being written into again.
+  async function runFileCommand(command) {
+    if (command.kind === "load") {
+      const picked = await pick(command.fileType);
+      if (picked) await load(picked);
+    } else if (command.newFile) {
+      await saveNew(command);
+    } else {
+      await writeInto(command.name, command.fileType, command.fileType === "pud");
+    }
+  }
+
   $("file-menu").setAttribute("aria-label", withoutAccessKey(texts.fileMenu));
-  for (const command of texts.fileCommands) {
+  for (const command of texts.commands.filter((entry) => entry.kind !== "bulk")) {
     const button = document.createElement("button");
     button.type = "button";
     button.id = command.name;
     button.textContent = withoutAccessKey(command.caption);
     // What the browser refuses (a picker it will not open, a file it cannot read)
     // comes in the message box too.
-    button.addEventListener("click", () => commands[command.name]().catch((error) =>
+    button.addEventListener("click", () => runFileCommand(command).catch((error) =>
       showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}])));
     $("file-menu").append(button);
   }

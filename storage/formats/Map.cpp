@@ -103,23 +103,20 @@ namespace {
 // told as runs of itself, which the rewrite copies in the kernel.
 bool RewriteMap(const std::string& path, WritePolicy policy, const std::uint8_t* newSection, RewriteBatch* batch,
                 const std::optional<FileStamp>& readAs) {
-  // Locked before the map is read: another Vossik's save of it goes first or after.
-  const SaveLock lock(path);
-  FileStamp stamp;
-  File file = OpenToRewrite(path, readAs, stamp);
-  const std::uint64_t size = stamp.size;
+  FileToRewrite file(path, policy, readAs);
+  const std::uint64_t size = file.Size();
   const bool inMemory = size <= kPieceSize;
   PieceBuffer whole;
   if (inMemory) {
     whole.Reserve(static_cast<std::size_t>(size));
-    ReadFullyAt(file.Native(), whole.Data(), static_cast<std::size_t>(size), 0);
+    ReadFullyAt(file.Opened().Native(), whole.Data(), static_cast<std::size_t>(size), 0);
   }
-  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size)) : PieceReader(file.Native(), size);
+  PieceReader map = inMemory ? PieceReader(whole.Data(), static_cast<std::size_t>(size))
+                             : PieceReader(file.Opened().Native(), size);
   std::optional<Contents> contents = PlanMapRewrite(map, newSection);
   if (!contents) throw StorageError("Invalid PUD file.");
   if (inMemory) contents = contents->Borrowing(whole.Data());
-  file.Close();
-  return RewriteFile(path, *contents, stamp, policy, batch).changed;
+  return file.Rewrite(*contents, batch);
 }
 
 }  // namespace

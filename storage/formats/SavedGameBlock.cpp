@@ -16,19 +16,16 @@ Block ReadSavedGameBlock(const std::string& path, Access access, FileStamp* stam
 
 bool WriteSavedGameBlock(const std::string& path, const Block& block, WritePolicy policy, RewriteBatch* batch,
                          const std::optional<FileStamp>& readAs) {
-  const SaveLock lock(path);
-  FileStamp stamp;
-  File file = OpenToRewrite(path, readAs, stamp);
-  const std::uint64_t size = stamp.size;
+  FileToRewrite file(path, policy, readAs);
+  const std::uint64_t size = file.Size();
   if (size < kSavedGameMinimumSize) throw StorageError(kInvalidSavedGame);
-  file.Close();
   // The whole game goes through the safe rewrite: even a block written in place
   // can fail half-way and leave a game that is neither the old nor the new one.
   Contents game;
   game.Keep(0, kSavedGameBlockOffset);
   game.Add(block.data(), block.size());
   game.Keep(kSavedGameMinimumSize, size - kSavedGameMinimumSize);
-  return RewriteFile(path, game, stamp, policy, batch).changed;
+  return file.Rewrite(game, batch);
 }
 
 }  // namespace vossik::storage

@@ -1,12 +1,14 @@
 #include "storage/FileIO.h"
-#include "storage/Program.h"
 
-#include "storage/Routes.h"
+#include "storage/FileCalls.h"
 #include "storage/posix/System.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 
 #include <cerrno>
 #include <utility>
@@ -52,12 +54,47 @@ std::string PlatformMessage(int err) {
       return "File access denied";
     case ENOSPC:
       return "Disk full";
+    case EISDIR:
+      return "The name is a folder, not a file";
+    case ENOTDIR:
+      return "A part of the path is not a folder";
+    case ELOOP:
+      return "Too many symbolic links in a row (a loop of links)";
+    case ENXIO:
+      return "No program reads at the other end of the pipe or device";
+    case EIO:
+      return "Input/output error: the disk or the connection to it failed";
+    case ETXTBSY:
+      return "The file is a program that is running";
+    case EFBIG:
+      return "File too large";
+    case EDQUOT:
+      return "Disk quota exceeded";
+    case EBUSY:
+      return "The file or device is busy";
     default:
       return "I/O error " + std::to_string(err);
   }
 }
 
 void ThrowPlatformError(int err) { throw StorageError(PlatformMessage(err)); }
+
+void ThrowOpenFailure(int err, int folder, const char* path, bool forWriting) {
+#if defined(__linux__)
+  // Not even root may write a file its flags keep as it is: say which flag.
+  if (err == EPERM && forWriting) {
+    int flags = 0;
+    const int fd = Sys().openat(folder, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    const bool told = fd >= 0 && Sys().ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) Sys().close(fd);
+    if (told && (flags & FS_IMMUTABLE_FL)) throw StorageError("File access denied: the file is immutable (chattr +i)");
+    if (told && (flags & FS_APPEND_FL)) throw StorageError("File access denied: the file is append-only (chattr +a)");
+  }
+#else
+  static_cast<void>(folder), static_cast<void>(path), static_cast<void>(forWriting);
+#endif
+  ThrowPlatformError(err);
+}
 
 std::string CloseFile(NativeFile file) {
   return Sys().close(static_cast<int>(file)) == 0 ? "" : PlatformMessage(errno);
@@ -115,6 +152,8 @@ FileInfo InfoFrom(const struct stat& st) {
   info.regular = S_ISREG(st.st_mode);
   info.names = static_cast<std::uint64_t>(st.st_nlink);
   info.mode = st.st_mode & 07777;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
   return info;
 }
 
@@ -123,7 +162,7 @@ namespace {
 int OpenOrThrow(const std::string& path, int access) {
   // Non-blocking, so that a pipe without a writer cannot hang the program.
   const int fd = Sys().openat(AT_FDCWD, path.c_str(), access | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) ThrowPlatformError(errno);
+  if (fd < 0) ThrowOpenFailure(errno, AT_FDCWD, path.c_str(), access != O_RDONLY);
   // A folder is no file to read: said at once, also where the system opens one for
   // writing (the page's file system does).
   struct stat st {};
@@ -144,7 +183,5 @@ FileStamp File::Stamp() const {
   if (Sys().fstat(static_cast<int>(Native()), &st) != 0) ThrowPlatformError(errno);
   return StampFrom(st);
 }
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 }  // namespace vossik::storage

@@ -14,12 +14,14 @@ namespace {
 int RealOpenAt(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 int RealIoctl(int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }
+int RealLock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 const SysCalls kRealSysCalls = {RealOpenAt, ::pread,     ::write,     ::pwrite,      ::fsync,
                                 ::close,    ::renameat2,  ::linkat,    ::copy_file_range, ::fallocate, ::ftruncate,
                                 ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
-                                ::unlinkat, ::flock,      ::syncfs,     ::fstat,     ::fstatat,
-                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::fstatfs, RealIoctl};
+                                ::unlinkat, RealLock,      ::syncfs,     ::fstat,     ::fstatat,
+                                ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::fstatfs, RealIoctl,
+                                ::futimens};
 SysCalls gSys = kRealSysCalls;
 
 }  // namespace

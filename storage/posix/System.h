@@ -2,6 +2,7 @@
 // The POSIX system calls the storage layer makes, behind one seam that tests can
 // make fail, and what the rest of the layer needs of POSIX besides.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -15,6 +16,9 @@ namespace vossik::storage {
 // The message for a platform error number, as shown to the user.
 std::string PlatformMessage(int err);
 [[noreturn]] void ThrowPlatformError(int err);
+// The failure of an open of `path` in `folder` (or AT_FDCWD): an append-only or
+// immutable file refused for writing says so in words.
+[[noreturn]] void ThrowOpenFailure(int err, int folder, const char* path, bool forWriting);
 
 // Every system call through which reading or writing a file can fail, so that
 // tests can make any of them fail.
@@ -36,7 +40,7 @@ struct SysCalls {
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
   int (*unlinkat)(int folder, const char* path, int flags);
-  int (*flock)(int fd, int operation);
+  int (*lock)(int fd, int command, struct flock* lock);  // fcntl's record locks
   int (*syncfs)(int fd);
   int (*fstat)(int fd, struct stat* st);
   int (*fstatat)(int folder, const char* path, struct stat* st, int flags);
@@ -46,6 +50,7 @@ struct SysCalls {
   int (*fcntl)(int fd, int command, int argument);  // the commands that take a number
   int (*fstatfs)(int fd, struct statfs* st);
   int (*ioctl)(int fd, unsigned long request, int* argument);  // the inode flags
+  int (*futimens)(int fd, const struct timespec times[2]);
 };
 SysCalls& Sys();
 void ResetSysCalls();

@@ -34,13 +34,14 @@ const SysCalls kWebSysCalls = {
     Unsupported<ssize_t, int, const char*, void*, size_t>,                          // fgetxattr
     Unsupported<int, int, const char*, const void*, size_t, int>,                   // fsetxattr
     ::unlinkat,
-    Unsupported<int, int, int>,                                                     // flock
+    Unsupported<int, int, int, struct flock*>,                                      // locks
     Unsupported<int, int>,                                                          // syncfs
     ::fstat, ::fstatat, ::readlinkat, ::mkdirat,
     Unsupported<int, int, const char*>,                                             // fremovexattr
     Fcntl,
     Unsupported<int, int, struct statfs*>,                                          // fstatfs
     Unsupported<int, int, unsigned long, int*>,                                     // ioctl
+    ::futimens,
 };
 SysCalls gSys = kWebSysCalls;
 

@@ -1,12 +1,10 @@
 #include "storage/FileIO.h"
-#include "storage/Program.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "storage/win32/System.h"
 
-#include <shellapi.h>
 
 namespace vossik::storage {
 
@@ -188,15 +186,5 @@ File File::OpenForReading(const std::string& path) {
 }
 
 FileStamp File::Stamp() const { return StampFrom(InformationOf(AsHandle(Native()))); }
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!wide) return {argv, argv + argc};
-  std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(wide[i]));
-  LocalFree(wide);
-  return arguments;
-}
 
 }  // namespace vossik::storage

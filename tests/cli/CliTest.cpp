@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "core/Summary.h"
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -46,15 +46,18 @@ class Cli : public ::testing::Test {
     return Finish(Start(arguments, "run", ::geteuid() == 0 ? "/usr/bin/setpriv" : VOSSIK_CLI), "run");
   }
 
-  // Starts vossik-cli (or `program`) with its output going to files named after `tag`.
-  pid_t Start(std::vector<std::string> arguments, const std::string& tag, const char* program = VOSSIK_CLI) {
+  // Starts vossik-cli (or `program`) with its output going to files named after `tag`,
+  // or its standard output to `out`.
+  pid_t Start(std::vector<std::string> arguments, const std::string& tag, const char* program = VOSSIK_CLI,
+              int out = -1) {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, output_.File(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&files, out, 1);
+    else posix_spawn_file_actions_addopen(&files, 1, output_.File(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, output_.File(tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = -1;
     if (posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ) != 0) child = -1;
@@ -65,7 +68,8 @@ class Cli : public ::testing::Test {
   Outcome Finish(pid_t child, const std::string& tag) {
     Outcome outcome;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child) outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (child > 0 && ::waitpid(child, &status, 0) == child)
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = Slurp(output_.File(tag + ".out"));
     outcome.err = Slurp(output_.File(tag + ".err"));
     return outcome;
@@ -285,6 +289,52 @@ TEST_F(Cli, DiffListsWhatDiffersAndExitsOneWhenSetsDifferAndTwoWhenOneCannotBeRe
   const Outcome unreadable = Run({"diff", fileA, dir.File("missing.vsk")});
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_EQ(unreadable.err, dir.File("missing.vsk") + ": File not found\n");
+}
+
+TEST_F(Cli, NamesAreQuotedAndNoClosedPipeOrSignalDecidesWhatIsWrittenOrLeavesAHiddenFile) {
+  const Block block = Edited().ToBlock();
+  const std::string set = Make("set.vsk", Bytes(block.begin(), block.end()));
+  const std::string odd = Make("a\nfake.pud: written\n.pud", Map(1)), plain = Make("b.pud", Map(2));
+  const std::string shown = "$'" + dir.File("a") + "\\nfake.pud: written\\n.pud'";
+
+  // Standard output a pipe that nobody reads: every map is written all the same.
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  ::close(channel[0]);
+  const Outcome closed = Finish(Start({"apply", set, odd, plain}, "closed", VOSSIK_CLI, channel[1]), "closed");
+  ::close(channel[1]);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "vossik-cli: the report could not be written; written: " + shown + ", " + plain +
+                            "; not written: none\n");
+  EXPECT_TRUE(storage::ReadMapBlock(odd) == block && storage::ReadMapBlock(plain) == block);
+  EXPECT_EQ(Run({"show", dir.File("missing\x01.vsk")}).err, "$'" + dir.File("missing") + "\\x01.vsk': File not found\n");
+
+  // A signal while it waits for another Vossik's save of the second map: it stops
+  // there, and the first, which waited to be saved with it, is not written either.
+  const std::string first = Make("c.pud", Map(3)), busy = Make("d.pud", Map(4)), last = Make("e.pud", Map(5));
+  const int other = ::open(busy.c_str(), O_RDWR);
+  struct flock byte {};
+  byte.l_type = F_WRLCK;
+  byte.l_start = 0x7FFFFFFFFFFFFFFE;
+  byte.l_len = 1;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &byte), 0);
+  const pid_t child = Start({"apply", set, first, busy, last}, "stopped");
+  const auto waiting = [&] {
+    for (const std::string& name : dir.Entries())
+      if (name.rfind(".c.pud.new-", 0) == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 1000 && !waiting(); ++i) ::usleep(10000);
+  ::kill(child, SIGTERM);
+  const Outcome stopped = Finish(child, "stopped");
+  ::close(other);
+  EXPECT_EQ(stopped.status, 128 + SIGTERM);
+  EXPECT_EQ(stopped.err, busy + ": Stopped while another Vossik kept the file busy, so nothing was written.\n" +
+                             "vossik-cli: stopped by SIGTERM; written: none; not written: " + busy + ", " + first + ", " +
+                             last + "\n");
+  for (const auto& [path, seed] : {std::pair{first, 3u}, std::pair{busy, 4u}, std::pair{last, 5u}})
+    EXPECT_EQ(ReadBytes(path), Map(seed));
+  EXPECT_EQ(dir.Entries().size(), 6u) << "no hidden file stays";
 }
 
 TEST_F(Cli, WrongUsageExitsTwoAndWritesNothing) {

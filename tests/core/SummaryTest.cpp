@@ -37,11 +37,14 @@ TEST(SummaryTemplate, HasSixBlocksOf151Rows) {
   EXPECT_EQ(rows[150], "Ranger Marksmanship     :");
 }
 
+// Each section's marks go under its own title, a row for each of its named bits.
 TEST(SummaryRowTable, PointsAtEachSectionsBlock) {
-  const SummaryRows expected[] = {{2, 31}, {36, 21}, {60, 21}, {108, 20}, {84, 21}, {131, 20}};
+  const std::string titles[kSectionCount] = {"Allowed Units/Buildings:", "Allowed Spells:",   "Learned Spells:",
+                                             "Allowed Upgrades:",        "Spells in Process:", "Upgrades in Process:"};
+  const auto rows = SummaryTemplate();
   for (int s = 0; s < kSectionCount; ++s) {
-    EXPECT_EQ(SummaryRowTable[s].firstRow, expected[s].firstRow);
-    EXPECT_EQ(SummaryRowTable[s].count, expected[s].count);
+    EXPECT_EQ(rows[SummaryRowTable[s].firstRow - 2], titles[s]);
+    EXPECT_EQ(SummaryRowTable[s].count, Sections[s].lastNamedBit + 1);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "storage/commands/Commands.h"
+#include "commands/Commands.h"
 #include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/SavedGameBlock.h"
@@ -23,14 +23,14 @@
 namespace vossik::test {
 namespace {
 
-using storage::StorageDialogs;
-using storage::StorageHost;
+using commands::FileDialogs;
+using commands::Host;
 
-class QuietHost : public StorageHost {
+class QuietHost : public Host {
  public:
   std::string path;
   std::vector<std::string> errors;
-  bool RunFileDialog(storage::FileDialogSpec& dialog) override {
+  bool RunFileDialog(commands::FileDialogSpec& dialog) override {
     dialog.fileName = path;
     return true;
   }
@@ -40,11 +40,17 @@ class QuietHost : public StorageHost {
   void MarkUnmodified() override {}
 };
 
+// A mark that could not be taken away stays with its copy until the user keeps the
+// file as it is, as the message says.
+void KeepWhereTheMarkStayed(const std::string& path, const std::string& failure) {
+  if (failure.find("restore --keep takes") != std::string::npos) storage::KeepAfterInterruptedSave(path);
+}
+
 struct WriteCommand {
   const char* name;
   const char* file;
   Bytes original;
-  std::function<void(StorageHost&, StorageDialogs&, const RestrictionSet&)> run;
+  std::function<void(Host&, FileDialogs&, const RestrictionSet&)> run;
 };
 
 RestrictionSet EditedSet() {
@@ -60,13 +66,13 @@ std::vector<WriteCommand> Commands() {
                             Section("SIDE", 16, 4), Section("UNIT", 300000, 5)});
   return {
       {"save .vsk", "set.vsk", Pattern(384, 6),
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveVskFile(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveVskFile(h, d, s); }},
       {"Save to PUD", "map.pud", map,
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToPud(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveToPud(h, d, s); }},
       {"Remove restrictions", "map.pud", map,
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet&) { storage::RemoveFromPud(h, d); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet&) { commands::RemoveFromPud(h, d); }},
       {"Save to saved game", "game.sav", Pattern(300000, 7),
-       [](StorageHost& h, StorageDialogs& d, const RestrictionSet& s) { storage::SaveToSavedGame(h, d, s); }},
+       [](Host& h, FileDialogs& d, const RestrictionSet& s) { commands::SaveToSavedGame(h, d, s); }},
   };
 }
 
@@ -84,7 +90,7 @@ std::string RouteOf(Names names) {
 struct CommandFiles {
   TempDir dir;
   QuietHost host;
-  StorageDialogs dialogs;
+  FileDialogs dialogs;
   std::string second;
 
   CommandFiles(const WriteCommand& command, Names names) {
@@ -143,6 +149,7 @@ TEST(FaultInjection, EveryFailedCallOfEveryWriteCommandLeavesTheFileAsItWas) {
         if (!run.second.empty()) {
           EXPECT_EQ(ReadBytes(run.second), after) << "both names share one file";
         }
+        if (!run.host.errors.empty()) KeepWhereTheMarkStayed(run.host.path, run.host.errors[0]);
         // A hidden file whose removal failed is all that failure may leave.
         if (fault.call != Call::Unlink) {
           EXPECT_EQ(run.dir.Entries(), run.ExpectedEntries(command)) << "no temporary file or copy is left";
@@ -204,7 +211,7 @@ TEST(FaultInjection, SaveToSavedGameKeepsTheLengthAndEveryOtherByteAndWritesInPl
     const WriteCommand command{"Save to saved game", "g.sav", game, nullptr};
     CommandFiles run(command, names);
     FaultInjector injector;
-    storage::SaveToSavedGame(run.host, run.dialogs, set);
+    commands::SaveToSavedGame(run.host, run.dialogs, set);
     const Bytes after = ReadBytes(run.host.path);
     ASSERT_EQ(after.size(), game.size());
     for (std::size_t i = 0; i < game.size(); ++i) {
@@ -227,7 +234,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
   std::vector<WriteCommand> commands = Commands();
   commands.push_back({"save .vsk under a new name", "new.vsk", {}, Commands()[0].run});
   commands.push_back({"saved-game editor save", "game.sav", Pattern(savedgame::SavedGameSize, 8),
-                      [](StorageHost& h, StorageDialogs&, const RestrictionSet&) {
+                      [](Host& h, FileDialogs&, const RestrictionSet&) {
                         QuietHost& host = static_cast<QuietHost&>(h);
                         savedgame::SavedGameImage image;
                         image.Load(host.path);
@@ -250,7 +257,7 @@ TEST(FaultInjection, APowerCutAtAnyCallOfAnyWriteCommandLeavesTheOldOrTheNewFile
       const std::optional<Bytes> old = creates ? std::nullopt : std::optional<Bytes>(command.original);
       std::vector<Expected> expected;
       for (const std::string& name : run.ExpectedEntries(command)) expected.push_back({run.dir.Path(), name, old, saved});
-      EXPECT_EQ(recorder.Check(expected, "." + std::string(command.file) + ".original"), "");
+      EXPECT_EQ(recorder.Check(expected, ".vossik-original-"), "");
       std::printf("[ power cut] %s, %s: cut after each of its %zu calls that change what is on disk\n",
                   command.name, route.c_str(), recorder.Prefixes() - 1);
     }
@@ -316,7 +323,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
       ASSERT_NE(saved[i], clean.originals[i]);
     }
 #ifndef _WIN32
-    EXPECT_EQ(recorder.Check(clean.Holding(saved), ".c.pud.original"), "");
+    EXPECT_EQ(recorder.Check(clean.Holding(saved), ".vossik-original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 1) << "one sync for the two maps replaced by a rename";
     std::printf("[ power cut] three maps saved together: cut after each of its %zu calls that change what is on disk\n",
                 recorder.Prefixes() - 1);
@@ -332,7 +339,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
     PowerCutRecorder recorder(injector, {fuse.dir.Path()}, PowerCutRecorder::FileSystemSync::FlushesNothing);
     EXPECT_EQ(fuse.Save(block), std::vector<std::string>(3, ""));
     injector.Disarm();
-    EXPECT_EQ(recorder.Check(fuse.Holding(saved), ".c.pud.original"), "");
+    EXPECT_EQ(recorder.Check(fuse.Holding(saved), ".vossik-original-"), "");
     EXPECT_EQ(injector.Count(Call::SyncFs), 0);
   }
 #endif
@@ -348,6 +355,7 @@ TEST(FaultInjection, MapsSavedTogetherAreEachSavedOrLeftAsTheyWereAndSurviveAPow
       std::vector<std::string> boxes;
       if (!failures[i].empty()) boxes.push_back("An error occured: " + failures[i]);
       EXPECT_EQ(CheckFaultOutcome(fault, boxes, after, run.originals[i], saved[i]), "") << run.names[i];
+      KeepWhereTheMarkStayed(run.dir.File(run.names[i]), failures[i]);
     }
 #ifndef _WIN32
     // A file system that could not be synced: no map replaced by a rename is touched.

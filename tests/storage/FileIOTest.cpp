@@ -41,8 +41,11 @@ TEST(PlatformMessage, NamesEachKindOfFailure) {
   EXPECT_EQ(PlatformMessage(EPERM), "File access denied");
   EXPECT_EQ(PlatformMessage(EROFS), "File access denied");
   EXPECT_EQ(PlatformMessage(ENOSPC), "Disk full");
-  EXPECT_EQ(PlatformMessage(EIO), "I/O error 5");
-  EXPECT_EQ(PlatformMessage(EISDIR), "I/O error 21");
+  EXPECT_EQ(PlatformMessage(EIO), "Input/output error: the disk or the connection to it failed");
+  EXPECT_EQ(PlatformMessage(EISDIR), "The name is a folder, not a file");
+  EXPECT_EQ(PlatformMessage(ELOOP), "Too many symbolic links in a row (a loop of links)");
+  EXPECT_EQ(PlatformMessage(ENXIO), "No program reads at the other end of the pipe or device");
+  EXPECT_EQ(PlatformMessage(EXDEV), "I/O error 18");
 #endif
 }
 

@@ -1,6 +1,7 @@
 // What a save keeps of the file it rewrites, route by route, and what it refuses.
 // Cases about owners and permissions run in a child that takes an ordinary user's
 // identity: root ignores permission bits, so they would prove nothing as root.
+#include "storage/FileCalls.h"
 #include "storage/Routes.h"
 #include "storage/SafeWrite.h"
 
@@ -177,16 +178,18 @@ TEST(RewriteFile, AFileWithTwoNamesIsWrittenInPlaceNeverCutAndPutBackAfterAFailu
   // When the original cannot be written back either, its copy stays and is named.
   injector.Arm({Call::Truncate, 1, EIO, false, true});
   const std::string message = FailureOf([&] { RewriteFile(path, Pattern(3000, 5)); });
-  const std::string kept = dir.Path() + "/.map.pud.original";
-  EXPECT_EQ(message.rfind("I/O error 5. The file could not be put back as it was; its original contents are in " + kept,
+  const std::string kept = dir.Path() + "/.vossik-original-" + std::to_string(inode) + "-";
+  EXPECT_EQ(message.rfind("Input/output error: the disk or the connection to it failed. The file could not be put "
+                          "back as it was; its original contents are in " + kept,
                           0),
             0u)
       << message;
   const std::string copy = message.substr(message.rfind(' ') + 1);
   EXPECT_EQ(ReadBytes(copy), original);
-  ::unlink(copy.c_str());
-
   injector.Disarm();
+  KeepAfterInterruptedSave(path);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
   WriteBytes(path, original);
   RewriteFile(path, Pattern(3000, 6));
   EXPECT_EQ(ReadBytes(backup), Pattern(3000, 6));
@@ -255,42 +258,85 @@ TEST(RewriteFile, BothRoutesWriteAMapAsItsWalksInMemoryDoAndInPlaceOnlyWhatChang
   EXPECT_EQ(injector.PositionedWrites(), (std::vector<std::pair<std::uint64_t, std::size_t>>{{setAt + 7, 1}}));
 }
 
-TEST(RewriteFile, AFolderThatTakesNoNewFilesGetsAnInPlaceSaveWithItsCopyInTheCache) {
+// How a child that saves `path` in place (a file with two names, or in a folder the
+// saver may not create in) ends when `signal` comes at its first write into it: the
+// signal it died of, or 0.
+int SignalAtFirstWriteInPlace(const std::string& path, const Bytes& fresh, int signal) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The test's own injector, where it has one, with what it makes fail.
+    std::optional<FaultInjector> own;
+    if (!test::gActive) own.emplace();
+    test::gActive->Before(Call::PWrite, 1, [signal] { ::kill(::getpid(), signal); });
+    RewriteFile(path, fresh);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST(RewriteFile, AGroupMembersSaveWhereItMayNotCreateKeepsItsCopyWhereTheOwnerFindsAndRestoresIt) {
   NEEDS_ROOT();
   TempDir dir;
-  const std::string folder = Folder(dir, "root-owned", 0, 0, 0755);
-  const std::string cache = Folder(dir, "cache", kNobody, kNobody, 0700);
+  const std::string shared = Folder(dir, "var-tmp", 0, 0, 01777);
+  os::UseSharedCopyFolder(shared);
+  const std::string folder = Folder(dir, "team", kOwner, kSharedGroup, 0755);  // the member may not create here
   const std::string path = folder + "/map.pud";
   const Bytes original = Pattern(5000, 7), fresh = Pattern(4000, 8);
   WriteBytes(path, original);
-  Own(path, kNobody, kNobody, 0644);
+  Own(path, kOwner, kSharedGroup, 0660);
+  const Identity member{kSomeoneElse, kSomeoneElse, {kSharedGroup}}, owner{kOwner, kOwner, {}};
 
-  EXPECT_EQ(RunAs({kNobody, kNobody, {}}, [&] {
+  EXPECT_EQ(RunAs(member, [&] {
               std::string wrong;
-              ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
               {
                 FaultInjector injector;
                 injector.Arm({Call::PWrite, 1, ENOSPC, true});
-                const std::string message = FailureOf([&] { RewriteFile(path, fresh); });
-                if (message != "Disk full") wrong += "full disk said '" + message + "'; ";
-                if (ReadBytes(path) != original) wrong += "the map changed on a full disk; ";
+                if (const std::string m = FailureOf([&] { RewriteFile(path, fresh); }); m != "Disk full")
+                  wrong += "a full disk said '" + m + "'; ";
               }
-              if (!FailureOf([&] { RewriteFile(path, fresh); }).empty()) wrong += "the save failed; ";
-              if (ReadBytes(path) != fresh) wrong += "the map was not saved; ";
-              if (!EntriesOf(cache + "/vossik").empty()) wrong += "the copy stayed in the cache; ";
-
-              // Nowhere to keep a copy: nothing is written, and the box says why.
-              ::unsetenv("XDG_CACHE_HOME");
-              ::unsetenv("HOME");
-              const std::string refused = FailureOf([&] { RewriteFile(path, original); });
-              if (refused.rfind("No copy of the file could be kept before writing over it (", 0) != 0 ||
-                  refused.find("), so nothing was written.") == std::string::npos)
-                wrong += "without a cache it said '" + refused + "'; ";
-              if (ReadBytes(path) != fresh) wrong += "written without a copy; ";
+              if (ReadBytes(path) != original) wrong += "the map changed on a full disk; ";
+              if (SignalAtFirstWriteInPlace(path, fresh, SIGKILL) != SIGKILL) wrong += "the save was not killed; ";
               return wrong;
             }),
             "");
+  const std::vector<std::string> copies = EntriesOf(shared);
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = shared + "/" + copies[0];
+  EXPECT_EQ(StatOf(copy).st_mode & 07777, 0640u) << "as readable as the map, to its group";
+  EXPECT_EQ(StatOf(copy).st_gid, kSharedGroup);
+
+  // The owner, in another environment, learns of it, can read the copy, and restores it.
+  EXPECT_EQ(RunAs(owner, [&] {
+              ::unsetenv("HOME");
+              ::setenv("XDG_CACHE_HOME", "/nonexistent", 1);
+              const std::string read = FailureOf([&] { OpenForLoad(path, false); });
+              if (read.rfind("An earlier save of the file was interrupted, so nothing was read", 0) != 0 ||
+                  read.find(copy) == std::string::npos)
+                return "the load said '" + read + "'";
+              const std::string restored = FailureOf([&] { RestoreInterruptedSave(path); });
+              // The member's copy in a folder where no one removes another's files stays.
+              if (restored.find("could not be removed") == std::string::npos) return "restore said '" + restored + "'";
+              return FailureOf([&] { OpenForLoad(path, false); });
+            }),
+            "");
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(RunAs({kNobody, kNobody, {}},
+                  [&] { return ::open(copy.c_str(), O_RDONLY) < 0 ? "" : std::string("anyone may read the copy"); }),
+            "");
+
+  // The member's next save takes its loose copy away; with nowhere every user would
+  // find a copy, it writes nothing.
+  EXPECT_EQ(RunAs(member, [&] { return FailureOf([&] { RewriteFile(path, fresh); }); }), "");
+  EXPECT_EQ(ReadBytes(path), fresh);
+  EXPECT_TRUE(EntriesOf(shared).empty());
+  os::UseSharedCopyFolder(Folder(dir, "not-sticky", 0, 0, 0777));
+  const std::string refused = RunAs(member, [&] { return FailureOf([&] { RewriteFile(path, original); }); });
+  EXPECT_EQ(refused.rfind("No copy of the file could be kept before writing over it (", 0), 0u) << refused;
+  EXPECT_EQ(ReadBytes(path), fresh);
   EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"map.pud"});
+  os::UseSharedCopyFolder("/var/tmp");
 }
 
 TEST(RewriteFile, ASharedFileKeepsItsOwnerAndGroupWhenAGroupMemberSavesIt) {
@@ -368,7 +414,10 @@ TEST(RewriteFile, AWritableFileInAStickyFolderOrOnAMountPointIsSavedInPlace) {
   WriteBytes(path, Pattern(1000, 13));
   Own(path, kOwner, kOwner, 0666);
   const Bytes fresh = Pattern(1200, 14);
-  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {}}, [&] { return FailureOf([&] { RewriteFile(path, fresh); }); }), "");
+  const FileStamp read = File::OpenForReading(path).Stamp();
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {}},
+                  [&] { return FailureOf([&] { RewriteFile(path, Contents(fresh), read); }); }),
+            "");
   EXPECT_EQ(ReadBytes(path), fresh);
   EXPECT_EQ(StatOf(path).st_uid, kOwner);
   EXPECT_EQ(StatOf(path).st_mode & 07777, 0666u);
@@ -376,8 +425,9 @@ TEST(RewriteFile, AWritableFileInAStickyFolderOrOnAMountPointIsSavedInPlace) {
   // A file bind-mounted over another cannot be renamed over: EBUSY.
   const ino_t inode = StatOf(path).st_ino;
   FaultInjector injector;
-  injector.Arm({Call::Rename, 1, EBUSY});
-  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(900, 15)); }), "");
+  injector.Arm({Call::Rename, 1, EBUSY, false, true});
+  const Bytes other = Pattern(900, 15);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Contents(other), File::OpenForReading(path).Stamp()); }), "");
   EXPECT_EQ(ReadBytes(path), Pattern(900, 15));
   EXPECT_EQ(StatOf(path).st_ino, inode);
   EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"open-to-all.pud"});
@@ -407,25 +457,54 @@ TEST(RewriteFile, SavesAMapWhosePathIsNearTheLongestAllowed) {
   EXPECT_EQ(ReadBytes(path).size(), map.size() + 392);
 }
 
-TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile) {
+// A lock of `type` on the byte Vossik locks, through a file opened with `flags`, by
+// `command` (an open file's own lock, or the process's): the file that holds it, or -1.
+int LockTheByte(const std::string& path, int flags, short type, int command = F_OFD_SETLK) {
+  const int fd = ::open(path.c_str(), flags);
+  struct flock byte {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = 0x7FFFFFFFFFFFFFFE;
+  byte.l_len = 1;
+  if (::fcntl(fd, command, &byte) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+TEST(RewriteFile, ASaveWaitsForAnotherVossikAndGivesUpAfterAWhileAndNoReaderCanStopIt) {
   TempDir dir;
   const std::string path = dir.File("map.pud");
   WriteBytes(path, Pattern(1000, 19));
   SetLockPatience(std::chrono::milliseconds(300));
-  // Another Vossik's lock, as far as this one can tell: held through an open file of its own.
-  const int other = ::open(path.c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  // Another Vossik's save, as far as this one can tell: a write lock through a file of its own.
+  const int other = LockTheByte(path, O_RDWR, F_WRLCK);
+  ASSERT_GE(other, 0);
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 20)); }), kBusyInAnotherVossik);
+  EXPECT_EQ(FailureOf([&] { OpenForLoad(path, false); }), kBusyReading) << "a load never reads a file being saved";
   EXPECT_EQ(ReadBytes(path), Pattern(1000, 19));
-
   std::thread done([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::close(other);
   });
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 20)); }), "");
   done.join();
+
+  // Whoever may only read the file: its flock is not Vossik's lock, a write lock needs
+  // the file opened for writing, and a read lock held longer than any load holds it
+  // is named in the message.
+  const int reader = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(reader, LOCK_EX), 0);
+  EXPECT_EQ(LockTheByte(path, O_RDONLY, F_WRLCK), -1);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 21)); }), "");
+  const int reading = LockTheByte(path, O_RDONLY, F_RDLCK, F_SETLK);
+  ASSERT_GE(reading, 0);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 22)); }),
+            "Another program (process " + std::to_string(::getpid()) +
+                ", storage_tests) kept a lock on the file for half a minute, so nothing was written.");
+  ::close(reading);
+  ::close(reader);
   SetLockPatience(std::chrono::seconds(30));
-  EXPECT_EQ(ReadBytes(path), Pattern(1000, 20));
+  EXPECT_EQ(ReadBytes(path), Pattern(1000, 21));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"map.pud"});
 }
 
@@ -435,20 +514,6 @@ TEST(RewriteFile, ASaveWaitsForAnotherVossikHoldingTheFileAndGivesUpAfterAWhile)
 namespace vossik::storage {
 namespace {
 
-// How a child that saves a map with two names (so in place) ends when `signal` comes
-// at its first write into the map: the signal it died of, or 0.
-int SignalAtFirstWriteInPlace(const std::string& path, const Bytes& fresh, int signal) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    FaultInjector injector;
-    injector.Before(Call::PWrite, 1, [signal] { ::kill(::getpid(), signal); });
-    RewriteFile(path, fresh);
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
 
 TEST(RewriteFile, ASaveInPlaceFinishesBeforeCtrlCAndAKilledOneIsFoundAndRestored) {
   TempDir dir;
@@ -467,7 +532,10 @@ TEST(RewriteFile, ASaveInPlaceFinishesBeforeCtrlCAndAKilledOneIsFoundAndRestored
   // Killed outright: the copy stays, and every load and save of the file names it.
   WriteBytes(path, original);
   EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(9000, 4), SIGKILL), SIGKILL);
-  const std::string copy = dir.File(".m.pud.original");
+  std::vector<std::string> left = dir.Entries();
+  ASSERT_EQ(left.size(), 3u);
+  const std::string copy = dir.File(left[0]);
+  EXPECT_EQ(left[0].rfind(".vossik-original-" + std::to_string(StatOf(path).st_ino) + "-", 0), 0u);
   EXPECT_EQ(ReadBytes(copy), original);
   for (const auto& use : std::vector<std::function<void()>>{[&] { ReadMapBlock(path); },
                                                             [&] { WriteRestrictionsIntoPud(path, Block{}); }}) {
@@ -570,7 +638,7 @@ TEST(RewriteFile, SetIdBitsOnlyTheOwnerMaySetAgainAreNeverWrittenAway) {
   EXPECT_EQ(StatOf(path).st_mode & 07777, 06674u);
 }
 
-TEST(RewriteFile, AFolderThatCanBePassedButNotListedHasItsRenameSyncedOrTheSaveSaysSo) {
+TEST(RewriteFile, AFolderThatCanBePassedButNotListedHasItsRenameSyncedOrTheSaveSaysSoAsWhenItsSyncFails) {
   NEEDS_ROOT();
   TempDir dir;
   const std::string folder = Folder(dir, "drop", kNobody, kNobody, 0333);
@@ -596,6 +664,158 @@ TEST(RewriteFile, AFolderThatCanBePassedButNotListedHasItsRenameSyncedOrTheSaveS
                   }),
             "");
   EXPECT_EQ(ReadBytes(path), Bytes(last.begin(), last.end()));
+
+  // A folder whose sync failed: no sync of its file system, which would not report a
+  // failure met before it, stands in for it.
+  FaultInjector injector;
+  injector.Arm({Call::Fsync, 2, EIO});
+  const std::string other = dir.File("other.vsk");
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(other, Block{}); }).rfind(kNotConfirmed, 0), 0u);
+  EXPECT_EQ(injector.Count(Call::SyncFs), 0);
+}
+
+TEST(RewriteFile, ACopyAnotherUserPlantsNeitherStopsTheFileNorIsEverRestored) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string shared = Folder(dir, "tmp", 0, 0, 01777);
+  const std::string path = shared + "/map.pud";
+  const Bytes map = test::Concat({test::Section("TYPE", 10, 1), test::Section("SIDE", 16, 2)});
+  const std::string inode = [&] {
+    WriteBytes(path, map);
+    Own(path, kOwner, kOwner, 0644);
+    return std::to_string(StatOf(path).st_ino);
+  }();
+  // Under the name Vossik 1.2.0 gave a copy, and the names a copy has now.
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> plants = {
+      {".map.pud.original", [](const std::string& p) { WriteBytes(p, Pattern(500, 3)); }},
+      {".vossik-original-" + inode, [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }},
+      {".vossik-original-" + inode + "-abcdef", [](const std::string& p) { ::symlink("/etc/passwd", p.c_str()); }},
+      {".map.pud.original", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }},
+  };
+  for (const auto& [name, plant] : plants) {
+    SCOPED_TRACE(name);
+    const std::string planted = shared + "/" + name;
+    plant(planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kSomeoneElse, kSomeoneElse), 0);
+    EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] {
+                const std::string restored = FailureOf([&] { RestoreInterruptedSave(path); });
+                if (restored.rfind(kNothingToRestore, 0) != 0) return "restore said '" + restored + "'";
+                if (ReadBytes(path) != map) return std::string("restore wrote the planted bytes");
+                return FailureOf([&] { ReadMapBlock(path); }) + FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); });
+              }),
+              "");
+    std::filesystem::remove_all(planted);
+    WriteBytes(path, map);
+  }
+}
+
+TEST(RewriteFile, WhereTheFileSystemKeepsNoMarksACopyIsFoundByItsNameAndOnlyTheOwnerWritesInPlace) {
+  TempDir dir;
+  const std::string path = dir.File("m.pud");
+  const Bytes original = Pattern(3000, 1);
+  WriteBytes(path, original);
+  ASSERT_EQ(::link(path.c_str(), dir.File("second.pud").c_str()), 0);
+  FaultInjector injector;
+  injector.Arm({Call::GetXattr, 1, ENOTSUP, false, true});  // as FUSE, NFS or FAT answer
+  EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(3500, 2), SIGKILL), SIGKILL);
+  const std::string message = FailureOf([&] { OpenForLoad(path, false); });
+  EXPECT_NE(message.find(dir.File(".m.pud.original")), std::string::npos) << message;
+  RestoreInterruptedSave(path);
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"m.pud", "second.pud"}));
+  if (::geteuid() != 0) return;
+  // Its copy would be a file its owner has no reason to trust.
+  Own(path, kOwner, kSharedGroup, 0664);
+  EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}},
+                  [&] { return FailureOf([&] { RewriteFile(path, Pattern(10, 3)); }); }),
+            kOnlyTheOwnerInPlace);
+  EXPECT_EQ(ReadBytes(path), original);
+}
+
+TEST(RewriteFile, MapsWhoseLongNamesAgreeKeepCopiesOfTheirOwn) {
+  TempDir dir;
+  const std::string first = dir.File(std::string(240, 'm') + "-one.pud"), second = dir.File(std::string(240, 'm') + "-two.pud");
+  const Bytes one = Pattern(700, 1), two = Pattern(800, 2);
+  for (const auto& [path, bytes] : {std::pair{first, one}, std::pair{second, two}}) {
+    WriteBytes(path, bytes);
+    ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0);  // so written in place
+  }
+  EXPECT_EQ(SignalAtFirstWriteInPlace(first, Pattern(900, 3), SIGKILL), SIGKILL);
+  EXPECT_EQ(FailureOf([&] { OpenForLoad(second, false); }), "");
+  EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(second); }), kNothingToRestore);
+  EXPECT_EQ(ReadBytes(second), two);
+  RestoreInterruptedSave(first);
+  EXPECT_EQ(ReadBytes(first), one);
+  EXPECT_EQ(dir.Entries().size(), 4u);
+}
+
+TEST(RewriteFile, AFileWithCapabilitiesIsNeverWrittenWhereTheyWouldBeLost) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string folder = Folder(dir, "tools", kOwner, kOwner, 0755);
+  const std::string path = folder + "/tool.pud";
+  WriteBytes(path, Pattern(1000, 1));
+  Own(path, kOwner, kOwner, 0755);
+  // cap_net_raw, effective and permitted: revision 2, then permitted and inheritable words.
+  const std::uint8_t capability[] = {0x01, 0x00, 0x00, 0x02, 0x00, 0x20, 0, 0, 0, 0, 0, 0,
+                                     0,    0,    0,    0,    0,    0,    0, 0};
+  if (::setxattr(path.c_str(), "security.capability", capability, sizeof capability, 0) != 0)
+    GTEST_SKIP() << "this file system keeps no capabilities";
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { RewriteFile(path, Pattern(1000, 2)); }); }),
+            kCapabilities);
+  EXPECT_EQ(ReadBytes(path), Pattern(1000, 1));
+  EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
+  RewriteFile(path, Pattern(1000, 2));  // root gives the new file the capabilities
+  EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
+}
+
+TEST(RewriteFile, AnAppendOnlyFolderKeepsNoHiddenFileAndAnImmutableFileSaysWhy) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string shared = Folder(dir, "var-tmp", 0, 0, 01777);
+  os::UseSharedCopyFolder(shared);
+  const std::string folder = Folder(dir, "append-only", 0, 0, 0755);
+  const std::string path = folder + "/a.pud";
+  WriteBytes(path, Pattern(1000, 1));
+  const auto setFlag = [](const std::string& p, int flag, bool on) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    int flags = 0;
+    const bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags = on ? flags | flag : flags & ~flag, true) &&
+                      ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  };
+  if (!setFlag(folder, FS_APPEND_FL, true)) GTEST_SKIP() << "this file system keeps no flags";
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1200, 2)); }), "");
+  EXPECT_EQ(ReadBytes(path), Pattern(1200, 2));
+  EXPECT_EQ(FailureOf([&] { WriteVskFile(folder + "/new.vsk", Block{}); }), "File access denied");
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"a.pud"});
+  EXPECT_TRUE(EntriesOf(shared).empty());
+  setFlag(folder, FS_APPEND_FL, false);
+  ASSERT_TRUE(setFlag(path, FS_IMMUTABLE_FL, true));
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 3)); }), "File access denied: the file is immutable (chattr +i)");
+  setFlag(path, FS_IMMUTABLE_FL, false);
+  os::UseSharedCopyFolder("/var/tmp");
+}
+
+TEST(RewriteFile, ANewFileIsNotWrittenIntoOneAnotherUserPutUnderItsNameInASharedFolder) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string shared = Folder(dir, "tmp", 0, 0, 01777);
+  const std::string file = shared + "/out.vsk", pipe = shared + "/pipe.vsk", mine = shared + "/mine.vsk";
+  WriteBytes(file, Bytes(10, 1));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  WriteBytes(mine, Bytes(10, 1));
+  Own(file, kSomeoneElse, kSomeoneElse, 0666);
+  Own(pipe, kSomeoneElse, kSomeoneElse, 0666);
+  Own(mine, kOwner, kOwner, 0644);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] {
+              return FailureOf([&] { WriteVskFile(file, Block{}); }) + "|" +
+                     FailureOf([&] { WriteVskFile(pipe, Block{}); }) + "|" + FailureOf([&] { WriteVskFile(mine, Block{}); });
+            }),
+            std::string(kPlantedByAnotherUser) + "|" + kPlantedByAnotherUser + "|");
+  EXPECT_EQ(ReadBytes(file), Bytes(10, 1));
+  EXPECT_EQ(ReadBytes(mine), Bytes(384, 0));
 }
 
 }  // namespace

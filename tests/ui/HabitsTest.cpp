@@ -20,7 +20,7 @@ class Habits : public ProgramTest {
     Pick("Exit1");
     program.reset();
     program = std::make_unique<ui::Program>(ui);
-    form = program->MainForm.get();
+    form = program->mainWindow.get();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
   }
@@ -56,16 +56,16 @@ TEST_F(Habits, UndoAndRedoTakeBackEveryChangeWithItsNameAndLoadsForgetThem) {
   RestrictionSet defaults;
   defaults.ResetAllSections();
   Click(Box(1));
-  const Block afterBox = program->Set.ToBlock();
-  Click(form->BtClearAll);
+  const Block afterBox = program->set.ToBlock();
+  Click(Button("BtClearAll"));
   EXPECT_EQ(Item("Undo1")->text(), "&Undo Clear all fields: All");
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(program->Set.ToBlock(), afterBox);
+  EXPECT_EQ(program->set.ToBlock(), afterBox);
   EXPECT_FALSE(Box(1)->isChecked()) << "the boxes show what the undo left";
   EXPECT_EQ(Row(2), "Footman                 :   x x x x x x x");
   EXPECT_EQ(Item("Undo1")->text(), "&Undo Footman for 1 (Red)");
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_TRUE(program->Set == defaults);
+  EXPECT_TRUE(program->set == defaults);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta - modified") << "undoing a box's edit is an edit too";
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -75,8 +75,8 @@ TEST_F(Habits, UndoAndRedoTakeBackEveryChangeWithItsNameAndLoadsForgetThem) {
   ui.fileAnswers = {dir.File("saved.vsk")};
   Pick("SaveVSKfile1");
   EXPECT_FALSE(Item("Undo1")->isEnabled()) << "the set stands for a file now";
-  Click(form->BtResetThis);  // no change: nothing to undo
-  Click(form->BtClearThis);
+  Click(Button("BtResetThis"));  // no change: nothing to undo
+  Click(Button("BtClearThis"));
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta") << "a bulk button and its undo leave the caption";
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
@@ -89,7 +89,7 @@ TEST_F(Habits, AFileDroppedLoadsByItsKindAndAnythingElseIsRefused) {
   EXPECT_FALSE(Drop(form, dir.File("notes.txt")));
   Click(Box(3));
   ASSERT_TRUE(Drop(form, dir.File("map.pud")));
-  EXPECT_EQ(program->Set.ToBlock()[0], firstOfBlock);
+  EXPECT_EQ(program->set.ToBlock()[0], firstOfBlock);
   EXPECT_EQ(form->windowTitle(), "Vossik v1.2 beta");
   EXPECT_TRUE(ui.messages.empty());
   ui.fileAnswers = {std::nullopt};
@@ -99,7 +99,7 @@ TEST_F(Habits, AFileDroppedLoadsByItsKindAndAnythingElseIsRefused) {
   std::vector<std::uint8_t> game(383294, 0);
   game[0] = 'T';
   WriteBytes(dir.File("game.sav"), game);
-  auto* editor = program->EdSavedForm;
+  auto* editor = program->savedGameEditor;
   EXPECT_FALSE(Drop(editor, dir.File("map.pud")));
   ASSERT_TRUE(Drop(editor, dir.File("game.sav")));
   EXPECT_EQ(editor->EdTitle->text(), "T");
@@ -118,18 +118,18 @@ TEST_F(Habits, RecentFilesListTheLastEightNewestFirstAndDropTheGone) {
   EXPECT_EQ(items[0], "&1 " + QDir::toNativeSeparators(QString::fromStdString(dir.File("set.vsk"))));
   EXPECT_TRUE(items[7].endsWith("m3.pud"));
 
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Pick("Recent2");  // m9.pud
-  EXPECT_EQ(program->Set.ToBlock()[0], firstOfBlock);
+  EXPECT_EQ(program->set.ToBlock()[0], firstOfBlock);
   EXPECT_TRUE(RecentItems()[0].endsWith("m9.pud"));
 
   QFile::remove(QString::fromStdString(dir.File("m8.pud")));
-  Click(form->BtClearAll);
+  Click(Button("BtClearAll"));
   Pick("Recent3");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "An error occured: " + QDir::toNativeSeparators(QString::fromStdString(
                                      dir.File("m8.pud"))) + " is no longer there; it leaves the list of recent files.");
-  EXPECT_EQ(program->Set.ToBlock()[0], 0) << "the set is left as it was";
+  EXPECT_EQ(program->set.ToBlock()[0], 0) << "the set is left as it was";
   EXPECT_EQ(RecentItems().size(), 8);
   Pick("ClearRecent1");
   EXPECT_FALSE(form->findChild<QMenu*>("OpenRecent1")->isEnabled());
@@ -156,18 +156,18 @@ TEST_F(Habits, DialogsOpenWhereAFileOfTheirKindWasLastUsedAfterARestart) {
 TEST_F(Habits, WindowsComeBackWhereTheyWereOnAScreenThatIsThere) {
   const QRect screen = form->screen()->availableGeometry();
   form->setGeometry(screen.x() + 40, screen.y() + 50, 640, 460);
-  form->Button1->click();
-  program->SummaryForm->setGeometry(screen.x() + 700, screen.y() + 90, 300, 420);
-  const QRect mainPlace = form->frameGeometry(), summaryPlace = program->SummaryForm->frameGeometry();
+  form->ShowSummaryButton->click();
+  program->summaryWindow->setGeometry(screen.x() + 700, screen.y() + 90, 300, 420);
+  const QRect mainPlace = form->frameGeometry(), summaryPlace = program->summaryWindow->frameGeometry();
   Restart();
   EXPECT_EQ(form->frameGeometry(), mainPlace);
-  EXPECT_TRUE(program->SummaryForm->isVisible());
-  EXPECT_EQ(program->SummaryForm->frameGeometry(), summaryPlace);
+  EXPECT_TRUE(program->summaryWindow->isVisible());
+  EXPECT_EQ(program->summaryWindow->frameGeometry(), summaryPlace);
 
-  program->SummaryForm->close();
+  program->summaryWindow->close();
   form->move(screen.right() + 2000, screen.bottom() + 2000);  // a screen since taken away
   Restart();
-  EXPECT_FALSE(program->SummaryForm->isVisible());
+  EXPECT_FALSE(program->summaryWindow->isVisible());
   EXPECT_TRUE(screen.intersects(form->geometry())) << "the window is on a screen that is there";
 }
 
@@ -177,7 +177,7 @@ TEST_F(Habits, AStoreThatCannotBeReadOrWrittenChangesNothing) {
   QFile::remove(store);
   ASSERT_TRUE(QDir().mkpath(store)) << "a folder where the settings file should be";
   program = std::make_unique<ui::Program>(ui);
-  form = program->MainForm.get();
+  form = program->mainWindow.get();
   form->show();
   Click(Box(2));
   ui.fileAnswers = {dir.File("set.vsk")};

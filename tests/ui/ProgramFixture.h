@@ -24,7 +24,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     QSettings().clear();  // each test starts as a first run
     program = std::make_unique<ui::Program>(ui);
-    form = program->MainForm.get();
+    form = program->mainWindow.get();
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -33,6 +33,7 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override { program.reset(); }
 
   QCheckBox* Box(int n) { return form->findChild<QCheckBox*>(QString("CheckBox%1").arg(n)); }
+  QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(name); }
 
   // A user's click on the box.
   void Click(QCheckBox* box) {
@@ -51,8 +52,8 @@ class ProgramTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  void ChooseTab(int index) { QTest::mouseClick(form->TabControl1->Tabs, Qt::LeftButton, {},
-                                                form->TabControl1->Tabs->tabRect(index).center()); }
+  void ChooseTab(int index) { QTest::mouseClick(form->SectionTabs->Tabs, Qt::LeftButton, {},
+                                                form->SectionTabs->Tabs->tabRect(index).center()); }
 
   // Chooses a player in the drop-down list with the keyboard, as a user can.
   void ChoosePlayer(int index) {
@@ -61,13 +62,13 @@ class ProgramTest : public ::testing::Test {
     for (int i = 0; i < std::abs(steps); ++i) QTest::keyClick(form->PlayerCombo, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
   }
 
-  QString Row(int row) { return program->SummaryForm->ListBox1->item(row)->text(); }
+  QString Row(int row) { return program->summaryWindow->RowList->item(row)->text(); }
 
   bool Checked(const char* itemName) { return form->findChild<QAction*>(itemName)->isChecked(); }
 
   ScriptedUi ui;
   std::unique_ptr<ui::Program> program;
-  ui::TMainForm* form = nullptr;
+  ui::MainWindow* form = nullptr;
 };
 
 }  // namespace vossik::test

@@ -7,7 +7,7 @@
 
 namespace vossik::test {
 
-bool ScriptedUi::RunFileDialog(storage::FileDialogSpec& dialog, QWidget*) {
+bool ScriptedUi::RunFileDialog(commands::FileDialogSpec& dialog, QWidget*) {
   dialogsShown.push_back(dialog);
   if (fileAnswers.empty()) {
     ADD_FAILURE() << "unexpected file dialog: " << dialog.title;

@@ -21,13 +21,13 @@ class ScriptedUi : public ui::UiServices {
   };
 
   std::deque<std::optional<std::string>> fileAnswers;  // a path, or nothing for Cancel
-  std::vector<storage::FileDialogSpec> dialogsShown;   // as they were when shown
+  std::vector<commands::FileDialogSpec> dialogsShown;   // as they were when shown
   std::vector<Message> messages;
   // Runs while a modal window is open; the window is closed afterwards if still open.
   std::function<void(QDialog&)> whileModal;
   std::vector<QDialog*> modalsShown;
 
-  bool RunFileDialog(storage::FileDialogSpec& dialog, QWidget* parent) override;
+  bool RunFileDialog(commands::FileDialogSpec& dialog, QWidget* parent) override;
   void ShowMessage(ui::MessageIcon icon, const QString& caption, const QString& text, QWidget* parent) override;
   int ExecModal(QDialog& dialog) override;
 };

@@ -49,6 +49,7 @@ struct Faulty {
 
 int RealFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 int RealIoctl(int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }
+int RealLock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 int FaultyOpenAt(int folder, const char* path, int flags, mode_t mode) {
   if (const Fault* f = gActive->Hit(Call::Open)) {
@@ -110,8 +111,8 @@ const char* Name(Call call) {
   static const char* const kNames[kCallKinds] = {
       "open",      "pread",  "write",      "pwrite",    "fsync",    "close",    "rename", "link",
       "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
-      "unlinkat", "flock", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "fstatfs",
-      "ioctl"};
+      "unlinkat", "fcntl(lock)", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "fstatfs",
+      "ioctl", "futimens"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -134,7 +135,7 @@ void FaultInjector::Wrap() {
   sys.fgetxattr = Faulty<Call::GetXattr, ::fgetxattr>::Run;
   sys.fsetxattr = Faulty<Call::SetXattr, ::fsetxattr>::Run;
   sys.unlinkat = Faulty<Call::Unlink, ::unlinkat>::Run;
-  sys.flock = Faulty<Call::Lock, ::flock>::Run;
+  sys.lock = Faulty<Call::Lock, RealLock>::Run;
   sys.syncfs = Faulty<Call::SyncFs, ::syncfs>::Run;
   sys.fstat = Faulty<Call::Stat, ::fstat>::Run;
   sys.fstatat = Faulty<Call::StatAt, ::fstatat>::Run;
@@ -144,6 +145,7 @@ void FaultInjector::Wrap() {
   sys.fcntl = Faulty<Call::Fcntl, RealFcntl>::Run;
   sys.fstatfs = Faulty<Call::StatFs, ::fstatfs>::Run;
   sys.ioctl = Faulty<Call::Ioctl, RealIoctl>::Run;
+  sys.futimens = Faulty<Call::SetTimes, ::futimens>::Run;
 }
 
 bool OnlyLooks(Call call) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -29,6 +30,18 @@ std::shared_ptr<const Bytes> ReadAt(int folder, const char* name) {
   return bytes;
 }
 
+// The name of the copy a file's mark names, or "".
+std::string MarkedCopy(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return "";
+  char mark[4096];
+  const ssize_t n = ::fgetxattr(fd, "user.vossik.save-in-place", mark, sizeof mark);
+  ::close(fd);
+  if (n <= 0) return "";
+  const std::string text(mark, static_cast<std::size_t>(n));
+  return text.substr(text.rfind('/') + 1);
+}
+
 }  // namespace
 
 PowerCutRecorder::PowerCutRecorder(FaultInjector& injector, std::vector<std::string> folders,
@@ -38,6 +51,13 @@ PowerCutRecorder::PowerCutRecorder(FaultInjector& injector, std::vector<std::str
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) throw std::runtime_error("no folder " + folder);
     folderInodes_.push_back(st.st_ino);
+  }
+  // A save finds a copy through the file's mark where its file system keeps marks.
+  const std::string probe = folders_.front() + "/.power-cut-probe";
+  if (const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+    marksKept_ = ::fsetxattr(fd, "user.vossik.probe", "1", 1, 0) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
   }
   Step start;
   start.call = "nothing yet";
@@ -75,6 +95,7 @@ void PowerCutRecorder::Snapshot(Step& step) {
       auto content = ReadAt(folder, entry->d_name);
       auto& now = step.now[id];
       if (!Same(now, content)) now = std::move(content);
+      step.marks[id] = MarkedCopy(folder, entry->d_name);
     }
     if (dir) ::closedir(dir);
     if (folder >= 0) ::close(folder);
@@ -90,6 +111,7 @@ void PowerCutRecorder::Observe(Call call, int fd, long result, int flags) {
   // on disk empty until it is synced.
   if (call == Call::Open && (flags & O_CREAT) && (flags & O_EXCL) && ::fstat(fd, &st) == 0) {
     ids_[st.st_ino] = nextId_;
+    step.marksSynced[nextId_] = "";
     step.synced[nextId_++] = std::make_shared<Bytes>();
   }
   Snapshot(step);
@@ -101,10 +123,12 @@ void PowerCutRecorder::Observe(Call call, int fd, long result, int flags) {
       const std::uint64_t id = IdOf(st.st_ino);
       if (!step.now.count(id)) throw std::logic_error("a file synced outside the recorded folders");
       step.synced[id] = step.now[id];
+      step.marksSynced[id] = step.marks[id];
     }
   }
   if (call == Call::SyncFs && fileSystemSync_ == FileSystemSync::FlushesAll) {
     step.synced = step.now;
+    step.marksSynced = step.marks;
     step.folderSynced.assign(folders_.size(), steps_.size());
   }
   steps_.push_back(std::move(step));
@@ -116,7 +140,8 @@ bool PowerCutRecorder::MayDiffer(const Step& step, std::uint64_t file, const std
   return !Same(synced->second, now->second) || !Holds(synced->second, want);
 }
 
-bool PowerCutRecorder::CopyStands(std::size_t k, const std::string& copyPrefix, const Bytes& old) const {
+bool PowerCutRecorder::CopyStands(std::size_t k, const std::string& copyPrefix, const Bytes& old,
+                                  const std::string& named) const {
   if (copyPrefix.empty()) return false;
   const Step& cut = steps_[k];
   for (std::size_t f = 0; f < folders_.size(); ++f) {
@@ -124,7 +149,8 @@ bool PowerCutRecorder::CopyStands(std::size_t k, const std::string& copyPrefix, 
     for (std::size_t j = cut.folderSynced[f]; j <= k && everywhere; ++j) {
       bool found = false;
       for (const auto& [name, file] : steps_[j].listings[f])
-        found = found || (name.rfind(copyPrefix, 0) == 0 && !MayDiffer(cut, file, old));
+        found = found || (name.rfind(copyPrefix, 0) == 0 && (named.empty() || name == named) &&
+                          !MayDiffer(cut, file, old));
       everywhere = found;
     }
     if (everywhere) return true;
@@ -151,7 +177,18 @@ std::string PowerCutRecorder::Check(const std::vector<Expected>& names, const st
         const Listing& listing = steps_[j].listings[f];
         holds = allowed(listing, e.fresh) || (k < last && allowed(listing, e.old));
       }
-      if (!holds && k < last && e.old) holds = CopyStands(k, copyPrefix, *e.old);
+      if (!holds && k < last && e.old) {
+        // The file the name stands for, and the copy its mark names in each state the cut may leave.
+        const auto at = cut.listings[f].find(e.name);
+        const std::uint64_t file = at == cut.listings[f].end() ? 0 : at->second;
+        const auto markOf = [&](const std::map<std::uint64_t, std::string>& marks) {
+          const auto m = marks.find(file);
+          return m == marks.end() ? std::string() : m->second;
+        };
+        const std::string marked = markOf(cut.marks), synced = markOf(cut.marksSynced);
+        if (!marksKept_) holds = CopyStands(k, copyPrefix, *e.old, "");
+        else if (!marked.empty() && marked == synced) holds = CopyStands(k, copyPrefix, *e.old, marked);
+      }
       if (holds) continue;
       failures += "cut after " + cut.call + " (call " + std::to_string(k) + " of " + std::to_string(last) + "): " +
                   e.name + (k == last ? " may not hold its new contents once the save said it was done"
