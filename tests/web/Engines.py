@@ -49,6 +49,9 @@ class Browser:
     def emulate_nothing(self):
         pass
 
+    def downloaded(self):
+        """After the browser downloaded a file."""
+
     def quit(self):
         if self.driver:
             self.driver.quit()
@@ -357,6 +360,14 @@ class WebKit(Browser):
 
     def emulate_nothing(self):
         self.driver.set_window_size(1100, 900)
+
+    def downloaded(self):
+        # MiniBrowser puts a bar above the page for each download; the window grows by
+        # as much, so that the page keeps its height.
+        inner = self.driver.execute_script("return innerHeight")
+        if inner < 800:
+            size = self.driver.get_window_size()
+            self.driver.set_window_size(size["width"], size["height"] + 800 - inner)
 
     def quit(self):
         try:

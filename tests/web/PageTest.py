@@ -19,9 +19,14 @@ How an engine's own parts stand in where a test cannot use them:
   page's own origin-private file system as the picker would hand one of a user's file.
 - WebKit's windows are no narrower than 447 px: the 320-px view there is a frame.
 
-Usage: PageTest.py SITE_FOLDER VOSSIK_CLI [--bench] [--engines chromium,firefox,webkit]
+The saved-game editor is compared with the desktop's: EDITOR_REPLAY does the same
+steps in the desktop editor (under Qt's offscreen platform) and tells what it showed
+and saved.
+
+Usage: PageTest.py SITE_FOLDER VOSSIK_CLI EDITOR_REPLAY [--bench] [--engines chromium,firefox,webkit]
                    [--screenshots FOLDER]
 """
+import json
 import functools
 import http.server
 import os
@@ -47,7 +52,7 @@ def option(name, default):
     return sys.argv[sys.argv.index(name) + 1] if name in sys.argv else default
 
 
-SITE, CLI = sys.argv[1], sys.argv[2]
+SITE, CLI, REPLAY = sys.argv[1:4]
 BENCH = "--bench" in sys.argv
 ENGINES = option("--engines", ",".join(Engines.NAMES)).split(",")
 SHOTS = option("--screenshots", None)
@@ -95,6 +100,29 @@ def read(path):
 
 def cli(*args):
     return subprocess.run([CLI, *args], check=True, capture_output=True, text=True).stdout
+
+
+def make_game(victory=(0x0100, 0, 0), era=0, song=3, map_no=12, fog=False, custom=False, title="Test", seed=1):
+    """A saved game of patterned bytes with the given header, as the desktop editor's tests make them."""
+    game = bytearray((i * 7 + seed * 13) % 256 for i in range(383294))
+    name = title.encode("latin-1")
+    game[0:32] = name + (b"\x1a" if len(name) < 32 else b"") + bytes(31 - len(name))
+    struct.pack_into("<H", game, 48, map_no)
+    struct.pack_into("<HHHHH", game, 772, era, song, *victory)
+    game[852], game[861] = int(fog), 7 * int(custom)
+    return bytes(game)
+
+
+@functools.lru_cache(maxsize=None)
+def desktop_editor(game_path, steps):
+    """What the desktop's editor shows, says and saves for the same steps: (result, saved bytes or None).
+    Each engine gets the same files, so that the desktop's answer serves all three."""
+    out = os.path.join(work, "desktop.sav")
+    if os.path.exists(out):
+        os.remove(out)
+    args = [REPLAY, game_path or "", out] + [str(part) for step in steps for part in step]
+    result = json.loads(subprocess.run(args, check=True, capture_output=True, text=True).stdout)
+    return json.dumps(result), read(out) if os.path.exists(out) else None
 
 
 # ---- The page, served from its folder ----
@@ -228,7 +256,67 @@ class Page:
         self.wait.until(done)
         data = read(path)
         os.remove(path)
+        self.browser.downloaded()
         return data
+
+    def messages(self):
+        """Every message box the page shows now, one after another, each closed."""
+        said = []
+        while self.js("return document.getElementById('message').open"):
+            said.append([self.driver.find_element(By.ID, "message-caption").text,
+                         self.driver.find_element(By.ID, "message-text").text])
+            self.click("message-ok")
+            time.sleep(0.2)  # the next box, if any, comes up as this one goes
+        return said
+
+    def open_editor(self, path):
+        """Edit a saved game..., answered with `path`, or cancelled for None."""
+        self.click("Editasavedgame1")
+        self.wait.until(lambda d: d.execute_script("return document.getElementById('EdSavedForm').open"))
+        if path:
+            self.pick(path)
+        else:
+            self.js("document.getElementById('picker').dispatchEvent(new Event('cancel'))")
+        time.sleep(0.2)
+
+    def editor_step(self, what, name, value=None):
+        """One step of desktop_editor's, as a user does it in the page."""
+        element = self.driver.find_element(By.ID, name) if what in ("type", "choose", "click") else None
+        if what == "type":
+            element.click()
+            ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("a").key_up(Keys.CONTROL).perform()
+            element.send_keys(value)
+            self.press(Keys.TAB)
+        elif what == "choose":
+            Select(element).select_by_index(value)
+        elif what == "click":
+            element.click()
+        elif what == "load":
+            self.click("BtLoad")
+            self.pick(name)
+        else:
+            self.click("BtBuiltin")
+            target = "Objective #%d " % int(name)
+            while not self.driver.find_element(By.ID, "StatusPanel").text.startswith(target):
+                number = int(self.driver.find_element(By.ID, "StatusPanel").text.split("#")[1].split()[0])
+                self.click("BtNext" if number < int(name) else "BtPrev")
+            if what == "browse":
+                self.click("BtSelect")
+            else:
+                self.press(Keys.ESCAPE)
+        time.sleep(0.1)
+        return self.messages()
+
+    def editor_shown(self):
+        """What every control of the editor shows, as desktop_editor tells it."""
+        return self.js("""
+            const editor = document.getElementById('EdSavedForm'), shown = {};
+            for (const box of editor.querySelectorAll('input:not([type])')) shown[box.id] = box.value;
+            for (const list of editor.querySelectorAll('select')) shown[list.id] = list.selectedIndex;
+            shown.checked = [...editor.querySelectorAll('input:checked')].map((e) => e.id).sort();
+            shown.BtBuiltin = document.getElementById('BtBuiltin').textContent;
+            shown.BtSave = !document.getElementById('BtSave').disabled;
+            return shown;""")
 
     def nothing_handed_back(self):
         time.sleep(0.5)
@@ -330,31 +418,102 @@ def commands(page):
     check(page.driver.find_element(By.ID, "loaded-file").text == "plain.pud", "a failed load keeps the file shown")
 
 
-def write_back(page):
-    """A map loaded through a file handle is written back into it; refused, downloaded."""
-    ready = "no navigator.storage.getDirectory"
-    if page.js("return Boolean(navigator.storage && navigator.storage.getDirectory)"):
-        ready = page.driver.execute_async_script("""
-        const [bytes, done] = arguments;
+# The desktop editor's cases: a game, and what the user does to it.
+EDITOR_CASES = [
+    ("a game shows its header and is saved unchanged",
+     dict(victory=(0x0200, 0x1003, 0x0042), era=2, song=17, fog=True, custom=True, title="My campaign"), []),
+    ("no game loaded: the warning and the start values", None, []),
+    ("a game of the wrong size: the error box, then the warning", "short", []),
+    ("an era that names no terrain shows none and is kept", dict(era=7), []),
+    ("the word boxes take decimal or hex and refuse the rest; the era and the flags", {},
+     [("type", "EdMapNo", "$10"), ("type", "EdSong", "70000"), ("type", "EdSong", " +4"), ("choose", "EraCombo", 3),
+      ("click", "CbFog"), ("click", "CbCustomGame")]),
+    ("the title takes 31 characters, each a byte", {}, [("type", "EdTitle", "a" * 40), ("type", "EdTitle", "Caf\u00e9\u20ac")]),
+    ("the number boxes set the count to rescue", {},
+     [("type", "EdNumBuiltin", "300"), ("type", "EdNumBuiltin", "$FF"), ("type", "EdNumRescue", "0"),
+      ("click", "RbRescueNPCs")]),
+    ("a level's objective; item 0 changes nothing", {}, [("choose", "ComboLevels", 29), ("choose", "ComboLevels", 0)]),
+    ("the hexadecimal boxes set words and keep the radio selection", {},
+     [("choose", "ComboLevels", 24), ("type", "EdVicCondition", "$0004"), ("type", "EdVicCondition", "$0100"),
+      ("type", "EdVicRegion", "x"), ("type", "EdVicRegion", "$7")]),
+    ("Built-in keeps the low byte", dict(victory=(0x0107, 0, 0)), [("click", "RbBuiltin")]),
+    ("Built-in from a rescue", dict(victory=(0x0200, 2, 0)), [("click", "RbBuiltin")]),
+    ("Destroy all by the user resets the other words", dict(victory=(0x0200, 4, 7)), [("click", "RbDestroyAll")]),
+    ("the browser picks an objective, reminds of the count to rescue, and cancelled changes nothing",
+     dict(victory=(0x0200, 9, 0)), [("browse", 12), ("browse-cancel", 13), ("browse", 20)]),
+    ("a load never changes the game", dict(victory=(0x0200, 0x1002, 0), fog=True, custom=True),
+     [("load", "second")]),
+]
+
+
+def saved_game_editor(page):
+    """The desktop editor's cases in the page: what it shows, says and saves is the desktop's."""
+    second = write("second.sav", make_game(victory=(0x0100, 5, 9), seed=2))
+    for number, (what, game, steps) in enumerate(EDITOR_CASES):
+        name = "case%d.sav" % number
+        data = bytes(383293) if game == "short" else None if game is None else make_game(**game)
+        path = write(name, data) if data else None
+        steps = tuple(tuple(second if part == "second" else part for part in step) for step in steps)
+        desktop, saved = desktop_editor(path, steps)
+        desktop = json.loads(desktop)
+        page.open()
+        page.open_editor(path)
+        said = page.messages()
+        for step in steps:
+            said += page.editor_step(*step)
+        shown = page.editor_shown()
+        desktop["shown"]["checked"].sort()
+        check(shown == desktop["shown"], "%s: the controls show what the desktop's show" % what
+              + ("" if shown == desktop["shown"] else " (page %s, desktop %s)" % (shown, desktop["shown"])))
+        check(said == desktop["messages"], "%s: the messages are the desktop's: %s" % (what, said))
+        if not shown["BtSave"]:
+            continue
+        page.click("BtSave")
+        loaded = steps[-1][-1] if steps and steps[-1][0] == "load" else path
+        if saved == read(loaded):
+            check(page.nothing_handed_back() and page.driver.find_element(By.ID, "game-status").text
+                  == "%s holds this already: nothing written." % os.path.basename(loaded),
+                  "%s: nothing to write, and the page says so" % what)
+        else:
+            check(page.handed_back(name) == saved, "%s: the page saves the desktop's bytes" % what)
+    page.open()
+
+
+def keep(page, name, data):
+    """A file of the page's origin-private file system, which the picker hands over;
+    True, or why there is none."""
+    if not page.js("return Boolean(navigator.storage && navigator.storage.getDirectory)"):
+        return "no navigator.storage.getDirectory"
+    return page.driver.execute_async_script("""
+        const [name, bytes, done] = arguments;
         (async () => {
           const root = await navigator.storage.getDirectory();
-          const handle = await root.getFileHandle("kept.pud", {create: true});
+          const handle = await root.getFileHandle(name, {create: true});
           const writable = await handle.createWritable();
           await writable.write(new Uint8Array(bytes));
           await writable.close();
           window.keptHandle = handle;
           window.showOpenFilePicker = async () => [handle];
           done(true);
-        })().catch((error) => done(String(error)));""", list(make_map(BLOCK)))
+        })().catch((error) => done(String(error)));""", name, list(data))
+
+
+def kept(page):
+    return bytes(page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        window.keptHandle.getFile().then((file) => file.arrayBuffer())
+          .then((buffer) => done([...new Uint8Array(buffer)]), (error) => done(String(error)));"""))
+
+
+def write_back(page):
+    """A map loaded through a file handle is written back into it; refused, downloaded.
+    A saved game edited in the editor is written back too."""
+    ready = keep(page, "kept.pud", make_map(BLOCK))
     if ready is not True:
         # WebKit gives a page no handle to a user's file, and WebKitGTK's automation keeps
         # no origin-private file system: there the page always downloads.
         print("skipped %-9sthe write-back: no origin-private file system here (%s)" % (engine, ready))
         return
-    kept = """
-        const done = arguments[arguments.length - 1];
-        window.keptHandle.getFile().then((file) => file.arrayBuffer())
-          .then((buffer) => done([...new Uint8Array(buffer)]), (error) => done(String(error)));"""
     page.click("Open1")
     check(page.no_message() and page.driver.find_element(By.ID, "loaded-file").text == "kept.pud",
           "Load from PUD takes the map the picker hands over")
@@ -364,8 +523,7 @@ def write_back(page):
     page.wait.until(lambda d: page.status() != "kept.pud loaded.")
     expected = write("kept.pud", make_map(BLOCK))
     cli("edit", expected, "--section", "1", "--player", "1", "--deny", "Footman")
-    check(bytes(page.driver.execute_async_script(kept)) == read(expected),
-          "Save to PUD writes the map back through its handle, as vossik-cli edit writes it")
+    check(kept(page) == read(expected), "Save to PUD writes the map back through its handle, as vossik-cli edit writes it")
     check(page.status() == "kept.pud written back in place.", "the page says so: " + page.status())
     check(page.nothing_handed_back(), "and downloads nothing")
 
@@ -376,25 +534,38 @@ def write_back(page):
     untouched = read(expected)
     cli("edit", expected, "--section", "1", "--player", "1", "--deny", "Peasant")
     check(refused == read(expected), "refused, the map is downloaded with vossik-cli's bytes")
-    check(bytes(page.driver.execute_async_script(kept)) == untouched, "and the file behind the handle is untouched")
+    check(kept(page) == untouched, "and the file behind the handle is untouched")
     said = page.status()
     check(said.startswith("Writing into kept.pud was not allowed. Downloaded kept.pud with the changes"),
           "the page says it was not allowed and downloaded instead: " + said)
+
+    game = write("kept.sav", make_game())
+    keep(page, "kept.sav", read(game))
+    page.click("Editasavedgame1")
+    page.wait.until(lambda d: d.find_element(By.ID, "game-status").text == "kept.sav loaded.")
+    page.editor_step("type", "EdSong", "42")
+    page.click("BtSave")
+    page.wait.until(lambda d: d.find_element(By.ID, "game-status").text != "kept.sav loaded.")
+    check(kept(page) == desktop_editor(game, (("type", "EdSong", "42"),))[1],
+          "the editor's Save writes the game back through its handle, as the desktop editor saves it")
+    check(page.driver.find_element(By.ID, "game-status").text == "kept.sav written back in place.", "and says so")
     page.driver.execute_async_script("""
         const done = arguments[0];
-        navigator.storage.getDirectory().then((root) => root.removeEntry("kept.pud")).then(done, done);""")
+        navigator.storage.getDirectory().then((root) => Promise.all(["kept.pud", "kept.sav"]
+          .map((name) => root.removeEntry(name)))).then(done, done);""")
 
 
 def keyboard(page):
     """Tab, the arrows, Home and End reach every control, and a screen reader names each."""
     page.open()
-    # From the top: the File commands are one stop, the tabs one, then the boxes.
+    # From the top: the File commands are one stop, the saved-game editor's one, the tabs one, then the boxes.
     page.js("document.activeElement.blur()")
     stops = []
-    for _ in range(3):
+    for _ in range(4):
         page.press(Keys.TAB)
         stops.append(page.focused())
-    check(stops == ["OpenVSKfile1", "tab-0", "CheckBox1"], "the first box is the third Tab stop: %s" % stops)
+    check(stops == ["OpenVSKfile1", "Editasavedgame1", "tab-0", "CheckBox1"],
+          "the first box is the fourth Tab stop: %s" % stops)
 
     page.driver.find_element(By.ID, "tab-0").click()
     walk = []
@@ -580,6 +751,7 @@ def run(name):
         print("time    %-9sfrom the request to the first check box: %.0f ms (median of 5; %.0f to %.0f)"
               % (name, times[2], times[0], times[-1]))
         commands(page)
+        saved_game_editor(page)
         write_back(page)
         keyboard(page)
         quiet(page, browser)
