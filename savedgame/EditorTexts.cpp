@@ -1,7 +1,6 @@
 #include "savedgame/EditorTexts.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vossik::savedgame {
 
@@ -78,20 +77,15 @@ std::string BuiltinCaption(int objective) { return "Builtin #" + std::to_string(
 constexpr std::span<const char* const> EraNames(kEras);
 
 std::vector<std::string> LevelItems() {
+  // The number right-aligned in three characters, or after an "X" in two.
+  const auto item = [](const char* prefix, int n, const char* side) {
+    return prefix + std::string(n < 10 ? " " : "") + std::to_string(n) + " " + side;
+  };
   std::vector<std::string> items{"  (none)"};
-  char item[16];
-  for (const char* side : {"Human", "Orc"}) {
-    for (int n = 1; n <= 14; ++n) {
-      std::snprintf(item, sizeof item, "%3d %s", n, side);
-      items.push_back(item);
-    }
-  }
-  for (const char* side : {"Human", "Orc"}) {
-    for (int n = 1; n <= 12; ++n) {
-      std::snprintf(item, sizeof item, "X%2d %s", n, side);
-      items.push_back(item);
-    }
-  }
+  for (const char* side : {"Human", "Orc"})
+    for (int n = 1; n <= 14; ++n) items.push_back(item(" ", n, side));
+  for (const char* side : {"Human", "Orc"})
+    for (int n = 1; n <= 12; ++n) items.push_back(item("X", n, side));
   return items;
 }
 

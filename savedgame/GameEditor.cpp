@@ -1,7 +1,6 @@
 #include "savedgame/GameEditor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "savedgame/EditorTexts.h"
 #include "savedgame/NumberEntry.h"
@@ -47,9 +46,10 @@ std::string BytesFromUtf8(std::string_view text) {
   return bytes;
 }
 
+// "$" and four upper-case hexadecimal digits.
 std::string Hex(std::uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "$%04X", static_cast<unsigned>(word));
+  std::string text = "$";
+  for (int shift = 12; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[word >> shift & 0xF];
   return text;
 }
 
