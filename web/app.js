@@ -374,8 +374,10 @@ const pageSays = {
     $("EdNumRescue").setAttribute("aria-label", texts.controls.EdNumRescue.hint);
     texts.eras.forEach((era) => $("EraCombo").add(new Option(era)));
     texts.levels.forEach((level) => $("ComboLevels").add(new Option(level)));
+    // As the window starts, whatever a browser kept of the controls from before a reload.
     $("EraCombo").selectedIndex = -1;
     $("ComboLevels").selectedIndex = -1;
+    for (const box of $("EdSavedForm").querySelectorAll("input")) box.checked = box.defaultChecked;
   }
 
   function setUpEditor() {

@@ -343,7 +343,13 @@ class Page:
 
     def shot(self, name):
         if SHOTS:
+            # Of the whole window, also of a frame: WebKit's automation runs no more
+            # asynchronous scripts after some screenshots taken inside one.
+            framed = self.js("return window !== window.top")
+            self.driver.switch_to.default_content()
             self.driver.save_screenshot(os.path.join(SHOTS, "%s-%s.png" % (engine, name)))
+            if framed:
+                self.driver.switch_to.frame(0)
 
 
 # ---- What a user does, in each engine ----
@@ -609,12 +615,82 @@ def keyboard(page):
     check(roles == {"tab", "checkbox", "button"}, "the controls have the roles they look like: %s" % roles)
 
 
+def unnamed_controls(page):
+    """The controls of the dialog on top that a screen reader finds without a name."""
+    shown = page.js("""
+        const dialogs = document.querySelectorAll('dialog[open]');
+        return [...dialogs[dialogs.length - 1].querySelectorAll('button, input, select, textarea')]
+            .filter((e) => e.offsetParent !== null).map((e) => e.id);""")
+    return [i for i in shown if not page.driver.find_element(By.ID, i).accessible_name.strip()]
+
+
+def editor_keyboard(page):
+    """The saved-game editor by keyboard alone, from the main window's menu item to the
+    browser, each control named; Escape drops what was typed and not taken."""
+    page.open()
+    page.js("document.activeElement.blur()")
+    page.press(Keys.TAB, Keys.TAB)
+    check(page.focused() == "Editasavedgame1", "Edit a saved game... is the second Tab stop")
+    page.press(Keys.ENTER)
+    page.pick(write("keys.sav", make_game()))  # the file chooser it opened at once
+    page.wait.until(lambda d: d.find_element(By.ID, "game-status").text == "keys.sav loaded.")
+    stops = page.js("""
+        return [...document.querySelectorAll('#EdSavedForm :is(button, input, select)')]
+            .filter((e) => e.offsetParent !== null && !e.disabled && (e.type !== 'radio' || e.checked)).map((e) => e.id);""")
+    # From the first box on; past the last, the focus goes to the browser's own controls.
+    reached = [page.focused()]
+    for _ in stops[1:]:
+        page.press(Keys.TAB)
+        reached.append(page.focused())
+    check(reached == stops, "Tab walks the editor's %d stops in order: %s" % (len(stops), reached))
+
+    unnamed = unnamed_controls(page)
+    page.js("document.getElementById('EdNumBuiltin').focus()")
+    ActionChains(page.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+    check(page.focused() == "BtBuiltin", "Shift+Tab goes back")
+    page.press(Keys.ENTER)
+    page.wait.until(lambda d: d.execute_script("return document.getElementById('BuiltinObjForm').open"))
+    check(page.focused() == "BtNext", "the browser opens at objective 0 with the focus on Next")
+    unnamed += unnamed_controls(page)
+    check(not unnamed, "every control of the editor and the browser is named for a screen reader; unnamed: %s"
+          % unnamed)
+    page.press(Keys.ENTER)
+    status = page.js("return document.getElementById('StatusPanel').textContent")
+    page.press(Keys.ESCAPE)
+    check(status == "Objective #1  Status: Tested." and page.focused() == "BtBuiltin"
+          and page.driver.find_element(By.ID, "EdVicCondition").get_attribute("value") == "$0100",
+          "Enter pages on, Escape closes the browser and changes nothing: " + status)
+    page.press(Keys.ENTER)
+    page.driver.find_element(By.ID, "Memo").send_keys(Keys.ENTER)
+    check(page.driver.find_element(By.ID, "EdVicCondition").get_attribute("value") == "$0000",
+          "Enter in the browser's text selects the objective shown")
+
+    page.driver.find_element(By.ID, "EdSong").send_keys("7")
+    page.press(Keys.ESCAPE)
+    page.open_editor(None)
+    page.messages()
+    check(page.driver.find_element(By.ID, "EdSong").get_attribute("value") == "3",
+          "what was typed and not taken when Escape closed the editor is dropped")
+    page.press(Keys.ESCAPE)
+
+
+def editor_fits(page, what):
+    """The saved-game editor and its browser fit as the page does."""
+    page.open_editor(None)
+    page.messages()
+    fits(page, what + ", saved-game editor")
+    page.click("BtBuiltin")
+    fits(page, what + ", objective browser")
+    page.press(Keys.ESCAPE)
+    page.press(Keys.ESCAPE)
+
+
 def fits(page, what):
     """Nothing sticks out of the viewport and the page does not scroll sideways."""
     page.js("document.getElementById('summary').hidden = false")
     out = page.js("""
         const width = document.documentElement.clientWidth;
-        const out = [...document.querySelectorAll('button, input, select, label, p, h2, pre, [role=tab]')]
+        const out = [...document.querySelectorAll('button, input, select, textarea, label, legend, p, h2, pre, [role=tab]')]
             .filter((e) => e.offsetParent !== null || e.closest('dialog[open]'))
             .filter((e) => { const r = e.getBoundingClientRect(); return r.width && (r.right > width + 0.5 || r.left < -0.5); })
             .map((e) => e.id || e.textContent.trim().slice(0, 24));
@@ -636,6 +712,7 @@ def layout(page, browser):
         page.drop(write("notes.txt", b"hello"))
         fits(page, "320 px wide, message box")
         page.message()
+        editor_fits(page, "320 px wide")
     else:
         page.driver.get(page.server.base + "narrow.html")
         page.driver.switch_to.frame(0)
@@ -644,10 +721,12 @@ def layout(page, browser):
         page.drop(write("notes.txt", b"hello"))
         fits(page, "320 px wide (a frame), message box")
         page.message()
+        editor_fits(page, "320 px wide (a frame)")
         page.driver.switch_to.default_content()
     if browser.emulate(550, 450, 2):
         page.open()
         fits(page, "200% zoom of 1100 px")
+        editor_fits(page, "200% zoom of 1100 px")
     browser.emulate_nothing()
 
 
@@ -660,6 +739,7 @@ def zoomed_webkit(server):
         browser.emulate(550, 450, 2)
         page.open()
         fits(page, "200% zoom of 1100 px")
+        editor_fits(page, "200% zoom of 1100 px")
     finally:
         browser.quit()
 
@@ -754,6 +834,7 @@ def run(name):
         saved_game_editor(page)
         write_back(page)
         keyboard(page)
+        editor_keyboard(page)
         quiet(page, browser)
         layout(page, browser)
         if BENCH:
