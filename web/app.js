@@ -465,6 +465,7 @@ const pageSays = {
 
   async function loadGame(picked) {
     const bytes = new Uint8Array(await picked.file.arrayBuffer());
+    const start = performance.now();
     game.input(bytes.length).set(bytes);
     const messages = game.load(picked.file.name);
     if (messages.length) {
@@ -475,6 +476,7 @@ const pageSays = {
     $("game-file").textContent = gameFile.name;
     tellGame(pageSays.loaded(gameFile.name));
     showGame();
+    performance.measure("vossik game loaded", {start, end: performance.now()});
     $("BtSave").disabled = false;
     return true;
   }
@@ -490,7 +492,11 @@ const pageSays = {
 
   // As the window shows itself: it asks at once for a game, and warns when none is loaded.
   async function editSavedGame() {
-    if (!game) setUpEditor();
+    if (!game) {
+      const start = performance.now();
+      setUpEditor();
+      performance.measure("vossik editor built", {start, end: performance.now()});
+    }
     $("EdSavedForm").showModal();
     const picked = await pick("sav");
     if (!picked || !await loadGame(picked)) {

@@ -802,9 +802,13 @@ def bench(page):
     page.box("Footman").click()
     page.click("SaveAs1")
     page.handed_back("big.pud")
-    measures = page.js("return performance.getEntriesByType('measure').map(m => [m.name, m.duration])")
+    taken = "return performance.getEntriesByType('measure').map(m => [m.name, m.duration])"
+    measures = page.js(taken)
     print("bench: %s: a 465 KB map inside the page: %s, together %.1f ms"
           % (engine, ", ".join("%s %.1f ms" % (n, d) for n, d in measures), sum(d for _, d in measures)))
+    page.open_editor(write("bench.sav", make_game()))
+    print("bench: %s: the saved-game editor: %s" % (engine, ", ".join("%s %.1f ms" % (n, d)
+                                                                      for n, d in page.js(taken)[len(measures):])))
 
 
 def offline(page, server):
