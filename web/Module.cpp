@@ -333,6 +333,7 @@ class GameEditor : public commands::FrameHost {
   val ObjectiveChosen(int number) { return Told(model_.ObjectiveChosen(number)); }
   void NothingLoaded() { model_.NothingLoaded(); }
 
+  // The page has picked the game before it asks for the load.
   bool RunFileDialog(commands::FileDialogSpec&) override { return true; }
   void ShowError(const std::string& text) override { Show(messages_, kErrorCaption, "error", text); }
 
