@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/SetFiles.h"
+#include "cli/Arguments.h"
+#include "cli/EachFile.h"
+#include "cli/Names.h"
+#include "cli/SetText.h"
+#include "commands/CommandTable.h"
+#include "commands/Commands.h"
 #include "core/Summary.h"
 #include "storage/Errors.h"
-#include "cli/Arguments.h"
 #include "storage/SafeWrite.h"
 #include "storage/Signals.h"
 #include "storage/formats/Map.h"
@@ -54,19 +58,27 @@ struct Edit {
   bool dryRun = false;
 };
 
+// The window's bulk button each option of `edit` presses: the one for the section
+// shown with --section, the one for all sections without.
+struct BulkOption {
+  bool Edit::*given;
+  const char* thisSection;
+  const char* allSections;
+};
+constexpr BulkOption kBulkOptions[] = {{&Edit::reset, "BtResetThis", "BtResetAll"},
+                                       {&Edit::clear, "BtClearThis", "BtClearAll"},
+                                       {&Edit::set, "BtSetThis", "BtSetAll"}};
+
+void Press(const char* thisSection, const char* allSections, std::optional<int> section, int player,
+           RestrictionSet& set) {
+  commands::CommandNamed(section ? thisSection : allSections)->edit(set, section.value_or(0), player);
+}
+
 // Applies the edit to the set as the window's boxes and buttons do.
 void ApplyEdit(const Edit& edit, std::optional<int> section, RestrictionSet& set) {
-  const auto each = [&](void (RestrictionSet::*one)(int), void (RestrictionSet::*all)()) {
-    if (section) (set.*one)(*section);
-    else (set.*all)();
-  };
-  if (edit.reset) each(&RestrictionSet::ResetSection, &RestrictionSet::ResetAllSections);
-  if (edit.clear) each(&RestrictionSet::ClearSection, &RestrictionSet::ClearAllSections);
-  if (edit.set) each(&RestrictionSet::SetSection, &RestrictionSet::SetAllSections);
-  if (edit.copyPlayer > 0) {
-    if (section) set.DuplicateSection(*section, edit.copyPlayer - 1);
-    else set.DuplicateAllSections(edit.copyPlayer - 1);
-  }
+  for (const BulkOption& option : kBulkOptions)
+    if (edit.*option.given) Press(option.thisSection, option.allSections, section, 0, set);
+  if (edit.copyPlayer > 0) Press("BtDupThis", "BtDupAll", section, edit.copyPlayer - 1, set);
   for (const std::string& name : edit.allow) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), true);
   for (const std::string& name : edit.deny) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), false);
 }
