@@ -19,6 +19,7 @@
 #include "storage/Errors.h"
 #include "storage/SafeWrite.h"
 #include "storage/Signals.h"
+#include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/Vsk.h"
 
@@ -154,6 +155,12 @@ void AddExport(CLI::App& app, int& status) {
   exportSet->add_option("FILE", o->file, "the file to read")->required();
   exportSet->add_option("OUT", o->out, "the .vsk file to write")->required();
   exportSet->callback([o, &status] {
+    // A map or a saved game given as OUT by a slip would lose all it holds to 384 bytes.
+    const storage::SetFormat* out = storage::FormatOfPath(o->out);
+    if (!out || std::string(out->extension) != "vsk") {
+      std::cerr << "export: OUT must be a .vsk file, not " << storage::ShownName(o->out) << '\n';
+      return void(status = kWrongUsage);
+    }
     const auto set = ReadInput(o->file);
     if (!set) return void(status = kFailed);
     status = cli::ForEachFile({o->out}, false, [&](const std::string& path, std::vector<std::string>&,

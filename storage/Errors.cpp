@@ -36,13 +36,28 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// The code point of the UTF-8 sequence of `length` bytes at `at`.
+char32_t CodePoint(const std::string& text, std::size_t at, std::size_t length) {
+  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t point = static_cast<unsigned char>(text[at]) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) point = point << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return point;
+}
+
+// Characters that move or hide what a terminal shows after them: the C1 controls,
+// the line and paragraph separators and the marks that turn the direction of text.
+bool MovesText(char32_t point) {
+  return (point >= 0x80 && point <= 0x9F) || point == 0x2028 || point == 0x2029 || (point >= 0x200E && point <= 0x200F) ||
+         (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
 }  // namespace
 
 std::string ShownName(const std::string& name) {
   bool plain = true;
   for (std::size_t at = 0; at < name.size() && plain;) {
     const std::size_t length = Utf8Length(name, at);
-    plain = length > 0 && !IsControl(static_cast<unsigned char>(name[at]));
+    plain = length > 0 && !IsControl(static_cast<unsigned char>(name[at])) && !MovesText(CodePoint(name, at, length));
     at += length;
   }
   if (plain) return name;
@@ -52,7 +67,12 @@ std::string ShownName(const std::string& name) {
     const auto c = static_cast<unsigned char>(name[at]);
     const std::size_t length = Utf8Length(name, at);
     if (length > 1) {
-      quoted.append(name, at, length);
+      if (const char32_t point = CodePoint(name, at, length); MovesText(point)) {
+        quoted += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) quoted += kHex[(point >> shift) & 0xF];
+      } else {
+        quoted.append(name, at, length);
+      }
       at += length;
       continue;
     }

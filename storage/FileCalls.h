@@ -31,6 +31,9 @@ struct FileInfo {
   bool capabilities = false;   // file capabilities, which any write in place takes away
   std::uint32_t mode = 0;      // POSIX permission bits
   std::uint32_t owner = 0, group = 0;  // POSIX user and group; 0 where the system has none
+  // When its status last changed, which only the system sets: no one can give a file
+  // made later the time of one made before.
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
 };
 
 // A name in a folder, reached through the folder.
@@ -55,6 +58,8 @@ namespace os {
 // to a name that is free yet leads there too). A link that the kernel would not
 // follow for this user is "File access denied".
 Place Locate(const std::string& path);
+// A folder by its path, links followed; nothing when it is not there.
+std::optional<Place> OpenFolder(const std::string& path);
 // The path of a name in a folder, as messages show it.
 std::string Shown(const Place& folder, const std::string& name);
 
@@ -141,10 +146,12 @@ void Unmark(NativeFile file);
 std::optional<Place> SharedCopyFolder();
 // Another folder in its place, for the tests.
 void UseSharedCopyFolder(const std::string& path);
-// Gives a copy the stamp of the file it copies, and the access that lets the file's
-// owner read it back without letting anyone read what the file's own mode keeps
-// from them.
-void DressCopy(NativeFile copy, const FileInfo& original);
+// Whether a copy in the folder lasts through a power cut as long as the file does:
+// not on a file system held in memory, unless the file is on one too.
+bool LastsAsLongAs(const Place& folder, NativeFile file);
+// Gives a copy the stamp of the file it copies, and access for its maker and the
+// file's owner alone; false when the owner could not be let read it.
+bool DressCopy(NativeFile copy, const FileInfo& original);
 // Whether a copy that was found, not through a mark, can be trusted to hold the
 // original of the file: one only its owner (or root) could have left.
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file);

@@ -77,6 +77,14 @@ std::string FollowLinks(std::string path) {
   ThrowPlatformError(ELOOP);
 }
 
+// Whether this process is in the group.
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) != groups.begin() + std::max(count, 0);
+}
+
 // Vossik's lock: one byte far beyond any file's end.
 constexpr off_t kLockedByte = 0x7FFFFFFFFFFFFFFE;
 
@@ -85,7 +93,7 @@ std::string ProcessName(pid_t pid) {
   std::string name;
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::getline(comm, name);
-  return "process " + std::to_string(pid) + (name.empty() ? "" : ", " + name);
+  return "process " + std::to_string(pid) + (name.empty() ? "" : ", " + ShownName(name));
 }
 
 std::string gSharedCopyFolder = "/var/tmp";
@@ -170,6 +178,18 @@ std::optional<int> FlagsOf(int fd) {
   return std::nullopt;
 }
 
+// Whether a folder lets no name in it be removed or renamed (append-only or
+// immutable): told by statx, which also answers for a folder open only to be passed
+// through, where the flags cannot be read.
+bool KeepsEveryName(int folder) {
+  struct statx st {};
+  constexpr auto kKeeping = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  if (Sys().statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &st) == 0 && (st.stx_attributes_mask & kKeeping))
+    return st.stx_attributes & kKeeping;
+  const std::optional<int> flags = FlagsOf(folder);
+  return flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+}
+
 // Gives `to` the owner's flags of `from`; false when it cannot have them all (some
 // can only be set on an empty file, or by root).
 bool CopyFlags(int from, int to) {
@@ -187,12 +207,23 @@ bool CopyFlags(int from, int to) {
 }  // namespace
 
 Place Locate(const std::string& path) {
-  const std::string real = FollowLinks(path);
+  std::string real = FollowLinks(path);
+  // Whole paths, so that a mark names its copy for whoever reads it from anywhere.
+  if (real.front() != '/') {
+    std::string here(PATH_MAX, '\0');
+    if (::getcwd(here.data(), here.size())) real = std::string(here.c_str()) + "/" + real;
+  }
   Place place{FolderOf(real), NameOf(real), nullptr};
   const int fd = OpenFolderFd(place.folderPath);
   if (fd < 0) ThrowPlatformError(errno);
   place.folder = std::make_shared<OwnedFile>(fd);
   return place;
+}
+
+std::optional<Place> OpenFolder(const std::string& path) {
+  const int fd = OpenFolderFd(path);
+  if (fd < 0) return std::nullopt;
+  return Place{path, "", std::make_shared<OwnedFile>(fd)};
 }
 
 std::string Shown(const Place& folder, const std::string& name) { return folder.folderPath + "/" + name; }
@@ -210,9 +241,11 @@ FileInfo Describe(NativeFile file) {
   const struct stat st = StatOf(Fd(file));
   FileInfo info = InfoFrom(st);
   // A write by anyone but root clears set-user-ID, and set-group-ID where the group
-  // may run the file; only the owner (or root) may set them again.
-  const bool cleared = (st.st_mode & S_ISUID) || ((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
-  info.ownerOnlyBits = cleared && ::geteuid() != 0 && ::geteuid() != st.st_uid;
+  // may run the file; only the owner (or root) may set set-user-ID again, and
+  // set-group-ID only an owner in the file's group.
+  const uid_t me = ::geteuid();
+  const bool setUid = st.st_mode & S_ISUID, setGid = (st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP);
+  info.ownerOnlyBits = me != 0 && ((setUid && me != st.st_uid) || (setGid && (me != st.st_uid || !InGroup(st.st_gid))));
   info.capabilities = S_ISREG(st.st_mode) && Sys().fgetxattr(Fd(file), "security.capability", nullptr, 0) >= 0;
   return info;
 }
@@ -255,8 +288,7 @@ LockTry TryLock(const Place&, NativeFile file, const FileId&, bool shared, Owned
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
   // An append-only or immutable folder would keep a hidden file for ever: none is
   // made there.
-  const std::optional<int> flags = FlagsOf(Fd(folder.Folder()));
-  if (flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) return std::nullopt;
+  if (KeepsEveryName(Fd(folder.Folder()))) return std::nullopt;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = HiddenName(stem);
     const int fd = Sys().openat(Fd(folder.Folder()), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -439,44 +471,47 @@ std::optional<Place> SharedCopyFolder() {
   struct statfs fs {};
   if (Sys().fstat(fd, &st) != 0 || Sys().fstatfs(fd, &fs) != 0) return std::nullopt;
   // Root's, sticky, and kept on a disk: what /var/tmp is for.
-  const bool sticky = (st.st_mode & S_ISVTX) && st.st_uid == 0;
+  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0;
   const bool lasts = fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
   if (!sticky || !lasts) return std::nullopt;
   return place;
 }
 
-void DressCopy(NativeFile copy, const FileInfo& original) {
+bool DressCopy(NativeFile copy, const FileInfo& original) {
   const int fd = Fd(copy);
   // The original's time: the copy tells when the contents it holds were written.
   const struct timespec times[2] = {{0, UTIME_OMIT},
                                     {static_cast<time_t>(original.stamp.modifiedSeconds),
                                      static_cast<long>(original.stamp.modifiedNanoseconds)}};
   if (Sys().futimens(fd, times) != 0) ThrowPlatformError(errno);
-  // Root hands the copy to the file's owner. Anyone else keeps it and lets the
-  // file's group read it where the file does; the owner, where the group does not
-  // take the owner in, is let read it by an ACL entry of its own.
+  // For its maker and the file's owner alone: a folder or an ACL may keep others
+  // from the file that the copy's mode cannot tell. Root hands it to the owner;
+  // anyone else lets the owner read it by an ACL entry of its own.
   const uid_t me = ::geteuid();
   if (me == 0 && Sys().fchown(fd, original.owner, original.group) != 0) ThrowPlatformError(errno);
-  const bool ownGroup = me == 0 || Sys().fchown(fd, static_cast<uid_t>(-1), original.group) == 0;
-  const mode_t mode = 0600 | (ownGroup ? original.mode & 0040 : 0) | (original.mode & 0004);
-  if (Sys().fchmod(fd, mode) != 0) ThrowPlatformError(errno);
-  if (me != 0 && me != original.owner && !(original.mode & 0004)) {
-    // version 2, then tag, permissions and id for each entry
-    const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
-      return std::array<std::uint8_t, 8>{static_cast<std::uint8_t>(tag),         static_cast<std::uint8_t>(tag >> 8),
-                                         static_cast<std::uint8_t>(permissions), 0,
-                                         static_cast<std::uint8_t>(id),          static_cast<std::uint8_t>(id >> 8),
-                                         static_cast<std::uint8_t>(id >> 16),    static_cast<std::uint8_t>(id >> 24)};
-    };
-    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
-    for (const auto& e : {entry(0x01, 6, kNoId), entry(0x02, 4, original.owner),
-                          entry(0x04, (mode & 0040) ? 4 : 0, kNoId), entry(0x10, 4, kNoId),
-                          entry(0x20, 0, kNoId)})
-      acl.insert(acl.end(), e.begin(), e.end());
-    // Where the file system keeps no ACLs, the owner reads it as root would have to.
-    Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0);
-  }
+  if (Sys().fchmod(fd, 0600) != 0) ThrowPlatformError(errno);
+  if (me == 0 || me == original.owner) return true;
+  // version 2, then tag, permissions and id for each entry
+  const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    return std::array<std::uint8_t, 8>{static_cast<std::uint8_t>(tag),         static_cast<std::uint8_t>(tag >> 8),
+                                       static_cast<std::uint8_t>(permissions), 0,
+                                       static_cast<std::uint8_t>(id),          static_cast<std::uint8_t>(id >> 8),
+                                       static_cast<std::uint8_t>(id >> 16),    static_cast<std::uint8_t>(id >> 24)};
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+  for (const auto& e : {entry(0x01, 6, kNoId), entry(0x02, 4, original.owner), entry(0x04, 0, kNoId),
+                        entry(0x10, 4, kNoId), entry(0x20, 0, kNoId)})
+    acl.insert(acl.end(), e.begin(), e.end());
+  return Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+}
+
+bool LastsAsLongAs(const Place& folder, NativeFile file) {
+  const auto inMemory = [](int fd) {
+    struct statfs fs {};
+    return Sys().fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+  };
+  return !inMemory(Fd(folder.Folder())) || inMemory(Fd(file));
 }
 
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file) {

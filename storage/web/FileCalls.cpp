@@ -36,6 +36,12 @@ Place Locate(const std::string& path) {
   return Place{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), nullptr};
 }
 
+std::optional<Place> OpenFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Place{path, "", nullptr};
+}
+
 std::string Shown(const Place& folder, const std::string& name) { return PathOf(folder, name); }
 
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting) {
@@ -120,7 +126,8 @@ std::optional<std::string> MarkOf(NativeFile, bool& supported) {
 void Unmark(NativeFile) {}
 std::optional<Place> SharedCopyFolder() { return std::nullopt; }
 void UseSharedCopyFolder(const std::string&) {}
-void DressCopy(NativeFile, const FileInfo&) {}
+bool DressCopy(NativeFile, const FileInfo&) { return true; }
+bool LastsAsLongAs(const Place&, NativeFile) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }

@@ -87,6 +87,12 @@ Place Locate(const std::string& path) {
   return Place{Narrow(FolderOf(full)), Narrow(NameOf(full)), nullptr};
 }
 
+std::optional<Place> OpenFolder(const std::string& path) {
+  const std::wstring full = FullPath(path);
+  if (!OwnedFile(Native(OpenToLook(full))).IsOpen()) return std::nullopt;
+  return Place{Narrow(full), "", nullptr};
+}
+
 std::string Shown(const Place& folder, const std::string& name) {
   const std::string path = folder.folderPath + "\\" + name;
   return path.rfind("\\\\?\\", 0) == 0 ? path.substr(4) : path;
@@ -294,7 +300,8 @@ std::optional<std::string> MarkOf(NativeFile, bool& supported) {
   return std::nullopt;
 }
 void Unmark(NativeFile) {}
-void DressCopy(NativeFile, const FileInfo&) {}
+bool DressCopy(NativeFile, const FileInfo&) { return true; }
+bool LastsAsLongAs(const Place&, NativeFile) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }

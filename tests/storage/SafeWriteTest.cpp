@@ -304,8 +304,6 @@ TEST(RewriteFile, AGroupMembersSaveWhereItMayNotCreateKeepsItsCopyWhereTheOwnerF
   const std::vector<std::string> copies = EntriesOf(shared);
   ASSERT_EQ(copies.size(), 1u);
   const std::string copy = shared + "/" + copies[0];
-  EXPECT_EQ(StatOf(copy).st_mode & 07777, 0640u) << "as readable as the map, to its group";
-  EXPECT_EQ(StatOf(copy).st_gid, kSharedGroup);
 
   // The owner, in another environment, learns of it, can read the copy, and restores it.
   EXPECT_EQ(RunAs(owner, [&] {
@@ -322,8 +320,9 @@ TEST(RewriteFile, AGroupMembersSaveWhereItMayNotCreateKeepsItsCopyWhereTheOwnerF
             }),
             "");
   EXPECT_EQ(ReadBytes(path), original);
-  EXPECT_EQ(RunAs({kNobody, kNobody, {}},
-                  [&] { return ::open(copy.c_str(), O_RDONLY) < 0 ? "" : std::string("anyone may read the copy"); }),
+  // Nor anyone else, in the map's group or not: a folder or an ACL may keep them from the map.
+  EXPECT_EQ(RunAs({kNobody, kNobody, {kSharedGroup}},
+                  [&] { return ::open(copy.c_str(), O_RDONLY) < 0 ? "" : std::string("another may read the copy"); }),
             "");
 
   // The member's next save takes its loose copy away; with nowhere every user would
@@ -634,6 +633,11 @@ TEST(RewriteFile, SetIdBitsOnlyTheOwnerMaySetAgainAreNeverWrittenAway) {
   EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}},
                   [&] { return FailureOf([&] { WriteVskFile(path, Block{}); }); }),
             kOwnerOnlyBits);
+  // Nor by the owner outside the file's group, whom the system lets set no set-group-ID.
+  Own(path, kOwner, kSharedGroup, 02674);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(path, Block{}); }); }),
+            kOwnerOnlyBits);
+  Own(path, kOwner, kSharedGroup, 06674);
   EXPECT_EQ(ReadBytes(path), Bytes(384, 1));
   EXPECT_EQ(StatOf(path).st_mode & 07777, 06674u);
 }
@@ -732,6 +736,36 @@ TEST(RewriteFile, WhereTheFileSystemKeepsNoMarksACopyIsFoundByItsNameAndOnlyTheO
   EXPECT_EQ(ReadBytes(path), original);
 }
 
+TEST(RewriteFile, AMarkCountsOnlyForACopyASaveOfTheFileMadeAndLeftAsItWas) {
+  NEEDS_ROOT();
+  TempDir dir;
+  const std::string shared = Folder(dir, "tmp", 0, 0, 01777), home = Folder(dir, "home", kOwner, kOwner, 0755);
+  const std::string path = shared + "/gift.pud", secret = home + "/campaign.pud";
+  WriteBytes(path, Pattern(500, 1));
+  Own(path, kSomeoneElse, kSomeoneElse, 0666);
+  WriteBytes(secret, Pattern(600, 2));
+  Own(secret, kOwner, kOwner, 0600);
+  // Whoever may write a file may mark it: here with a mark that names another user's
+  // file, or the file itself, as its copy, in every other respect as a save would.
+  for (const std::string& named : {secret, path}) {
+    struct stat st = StatOf(named);
+    const std::string mark = "1 " + std::to_string(st.st_ino) + " " + std::to_string(st.st_uid) + " " +
+                             std::to_string(st.st_ctim.tv_sec) + " " + std::to_string(st.st_ctim.tv_nsec) + " " +
+                             std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+                             std::to_string(st.st_mtim.tv_nsec) + " " + named;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.vossik.save-in-place", mark.data(), mark.size(), 0), 0);
+    EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] {
+                const std::string restored = FailureOf([&] { RestoreInterruptedSave(path); });
+                if (restored.find("is gone or is no longer that copy") == std::string::npos)
+                  return "restore said '" + restored + "'";
+                return FailureOf([&] { KeepAfterInterruptedSave(path); });
+              }),
+              "");
+    EXPECT_EQ(ReadBytes(path), Pattern(500, 1));
+    EXPECT_EQ(ReadBytes(secret), Pattern(600, 2));
+  }
+}
+
 TEST(RewriteFile, MapsWhoseLongNamesAgreeKeepCopiesOfTheirOwn) {
   TempDir dir;
   const std::string first = dir.File(std::string(240, 'm') + "-one.pud"), second = dir.File(std::string(240, 'm') + "-two.pud");
@@ -795,6 +829,17 @@ TEST(RewriteFile, AnAppendOnlyFolderKeepsNoHiddenFileAndAnImmutableFileSaysWhy) 
   ASSERT_TRUE(setFlag(path, FS_IMMUTABLE_FL, true));
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 3)); }), "File access denied: the file is immutable (chattr +i)");
   setFlag(path, FS_IMMUTABLE_FL, false);
+  // Its owner may pass it but not list it, so its flags cannot be read through it.
+  ::chown(folder.c_str(), kOwner, kOwner);
+  Own(path, kOwner, kOwner, 0644);
+  ASSERT_TRUE(setFlag(folder, FS_APPEND_FL, true));
+  ::chmod(folder.c_str(), 0300);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { RewriteFile(path, Pattern(800, 4)); }); }), "");
+  ::chmod(folder.c_str(), 0755);
+  setFlag(folder, FS_APPEND_FL, false);
+  EXPECT_EQ(ReadBytes(path), Pattern(800, 4));
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"a.pud"});
+  EXPECT_TRUE(EntriesOf(shared).empty());
   os::UseSharedCopyFolder("/var/tmp");
 }
 
