@@ -303,6 +303,13 @@ int main(int argc, char** argv) {
                "vossik-cli"};
   app.set_version_flag("--version", std::string("vossik-cli ") + VOSSIK_VERSION);
   app.require_subcommand(1);
+  // A name the parser refuses (one that looks like an option) comes quoted too.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    std::string text = CLI::FailureMessage::simple(failed, e);
+    const std::string what = e.what();
+    if (text.rfind(what, 0) == 0) text = storage::ShownName(what) + text.substr(what.size());
+    return text;
+  });
   int status = kDone;
   for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff, AddRestore}) add(app, status);
   // The names as UTF-8, which every storage call takes, on Windows too.

@@ -23,7 +23,9 @@ std::string AsSentence(std::string text) {
 
 namespace {
 
-// The length of the UTF-8 sequence at `at`, or 0 where none starts.
+// The length of the UTF-8 sequence at `at`, or 0 where none starts: a byte that
+// leads none, a sequence cut short, and the forms UTF-8 forbids (overlong ones,
+// surrogates, and code points beyond U+10FFFF), which a terminal may still read.
 std::size_t Utf8Length(const std::string& text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
@@ -31,7 +33,12 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i)
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  return length;
+  if (length == 1) return 1;
+  const unsigned char second = byte(at + 1);
+  const bool overlong = lead < 0xC2 || (lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90);
+  const bool surrogate = lead == 0xED && second >= 0xA0;
+  const bool beyond = lead > 0xF4 || (lead == 0xF4 && second >= 0x90);
+  return overlong || surrogate || beyond ? 0 : length;
 }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -44,11 +51,12 @@ char32_t CodePoint(const std::string& text, std::size_t at, std::size_t length) 
   return point;
 }
 
-// Characters that move or hide what a terminal shows after them: the C1 controls,
-// the line and paragraph separators and the marks that turn the direction of text.
+// Characters that move, hide or stand for nothing in what a terminal shows: the C1
+// controls, the line and paragraph separators, the marks that turn the direction of
+// text, and the characters of no width.
 bool MovesText(char32_t point) {
-  return (point >= 0x80 && point <= 0x9F) || point == 0x2028 || point == 0x2029 || (point >= 0x200E && point <= 0x200F) ||
-         (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+  return (point >= 0x80 && point <= 0x9F) || point == 0x061C || point == 0x180E || (point >= 0x200B && point <= 0x200F) ||
+         (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x2069) || point == 0xFEFF;
 }
 
 }  // namespace

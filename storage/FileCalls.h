@@ -67,6 +67,9 @@ std::string Shown(const Place& folder, const std::string& name);
 // cannot make the program wait; nothing when the name is free.
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting);
 FileInfo Describe(NativeFile file);
+// What stands under a name in a folder, not through a link, without opening it (so
+// also what this user may not read); nothing when that cannot be told.
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name);
 // Which file the name stands for now; nothing when it is free.
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name);
 // The names in a folder that start with `prefix`.
@@ -146,9 +149,6 @@ void Unmark(NativeFile file);
 std::optional<Place> SharedCopyFolder();
 // Another folder in its place, for the tests.
 void UseSharedCopyFolder(const std::string& path);
-// Whether a copy in the folder lasts through a power cut as long as the file does:
-// not on a file system held in memory, unless the file is on one too.
-bool LastsAsLongAs(const Place& folder, NativeFile file);
 // Gives a copy the stamp of the file it copies, and access for its maker and the
 // file's owner alone; false when the owner could not be let read it.
 bool DressCopy(NativeFile copy, const FileInfo& original);
@@ -157,6 +157,8 @@ bool DressCopy(NativeFile copy, const FileInfo& original);
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file);
 // Whether a copy of the file is one this user's saves leave (root's go to the file's owner).
 bool LeftByMe(const FileInfo& copy, const FileInfo& file);
+// Whether this user may give a file capabilities (set with setcap).
+bool MayGiveCapabilities();
 // Whether this user may write a file in place on a file system that keeps no marks:
 // then only a copy its owner trusts can tell of an interrupted save.
 bool MayWriteUnmarked(const FileInfo& file);

@@ -212,9 +212,11 @@ std::string LastingStem(const Place& place, const FileInfo& info, bool beside) {
   return name.append(place.name, 0, 200).append(".original-").append(hex);
 }
 
-// Whether `name` is the lasting stem, alone (as 1.2.0 named a copy) or with a hidden part.
+// Whether `name` is the lasting stem, alone (as 1.2.0 named a copy) or with a hidden
+// part, and nothing more: a longer name cut to the same start has more.
 bool HasStem(const std::string& name, const std::string& stem) {
-  return name.compare(0, stem.size(), stem) == 0 && (name.size() == stem.size() || name[stem.size()] == '-');
+  return name.compare(0, stem.size(), stem) == 0 &&
+         (name.size() == stem.size() || (name.size() == stem.size() + 7 && name[stem.size()] == '-'));
 }
 
 // Removes a hidden file on the way out, unless told to keep it.
@@ -284,49 +286,51 @@ struct LeftCopy {
   bool marked = false;
 };
 
-// The file under a name in a folder, described, as a copy is looked at: not through
-// a link, without waiting on a pipe; nothing when it cannot be opened so.
-std::optional<FileInfo> DescribeCopy(const Place& folder, const std::string& name) {
-  try {
-    if (const std::optional<OwnedFile> copy = os::Open(folder, name, false)) return os::Describe(copy->Get());
-  } catch (const StorageError&) {
-  }
-  return std::nullopt;
-}
-
 // A file under a copy's name that is no copy to trust, in words, for `restore`.
-std::string Distrusted(const Place& folder, const std::string& name, const std::optional<FileInfo>& info) {
+std::string Distrusted(const Place& folder, const std::string& name, const FileInfo& info) {
   const std::string what = std::string(" ").append(ShownName(os::Shown(folder, name))).append(
       " stands where such a copy would, but ");
-  if (!info) return what + "it cannot be opened as a file (a symbolic link, say), so it was left alone.";
-  if (!info->regular) return what + "it is a folder, a pipe or a device, no file, so it was left alone.";
-  if (info->names != 1) return what + "it has other names too, so it was left alone.";
-  return what + "it belongs to user " + std::to_string(info->owner) +
+  if (!info.regular) return what + "it is a link, a folder, a pipe or a device, no file, so it was left alone.";
+  if (info.names != 1) return what + "it has other names too, so it was left alone.";
+  return what + "it belongs to user " + std::to_string(info.owner) +
          ", not to the file's owner, so it is no copy Vossik trusts, and it was left alone.";
 }
 
 // The copy a mark names, when it is one a save of this file made: named for the
 // file's identity (by inode alone only on the file's own device), one file with one
-// name, not the file itself, and the very file the mark was made for.
-LeftCopy MarkedCopy(const std::string& mark, const FileInfo& file) {
+// name, not the file itself, and the very file the mark was made for. Where the
+// mark's path no longer leads to it (its folders moved, or were reached another
+// way), it is looked for under its name beside the file and in the folder every
+// user reaches.
+LeftCopy MarkedCopy(const std::string& mark, const Place& place, const FileInfo& file) {
   LeftCopy left;
   left.marked = true;
   const std::optional<MarkText> said = MarkText::Parse(mark);
   if (!said) return left;
   left.shown = ShownName(said->path);
   const std::size_t slash = said->path.rfind('/');
-  if (slash == std::string::npos) return left;
-  std::optional<Place> folder = os::OpenFolder(slash == 0 ? "/" : said->path.substr(0, slash));
-  if (!folder) return left;
-  left.folder = std::move(*folder);
-  left.name = said->path.substr(slash + 1);
-  const std::optional<FileInfo> copy = DescribeCopy(left.folder, left.name);
+  const std::string name = said->path.substr(slash == std::string::npos ? 0 : slash + 1);
   const auto namedFor = [&](bool withDevice) {
     const std::string stem = ".vossik-original-" + CopyKey(file, withDevice) + "-";
-    return left.name.compare(0, stem.size(), stem) == 0 && left.name.size() == stem.size() + 6;
+    return name.compare(0, stem.size(), stem) == 0 && name.size() == stem.size() + 6;
   };
-  left.stands = copy && copy->regular && copy->names == 1 && copy->id != file.id && said->Names(*copy) &&
-                (namedFor(true) || (namedFor(false) && copy->id.first == file.id.first));
+  if (!namedFor(true) && !namedFor(false)) return left;
+  std::vector<std::optional<Place>> folders;
+  if (slash != std::string::npos) folders.push_back(os::OpenFolder(slash == 0 ? "/" : said->path.substr(0, slash)));
+  folders.push_back(place);
+  folders.push_back(os::SharedCopyFolder());
+  for (std::optional<Place>& folder : folders) {
+    if (!folder) continue;
+    const std::optional<FileInfo> copy = os::DescribeName(*folder, name);
+    if (!copy || !copy->regular || copy->names != 1 || copy->id == file.id || !said->Names(*copy) ||
+        (!namedFor(true) && copy->id.first != file.id.first))
+      continue;
+    left.folder = std::move(*folder);
+    left.name = name;
+    left.shown = ShownName(os::Shown(left.folder, name));
+    left.stands = true;
+    return left;
+  }
   return left;
 }
 
@@ -338,7 +342,7 @@ LeftCopy MarkedCopy(const std::string& mark, const FileInfo& file) {
 // is not trusted.
 std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const FileInfo& info, bool& marks,
                                      std::string* distrusted = nullptr) {
-  if (const std::optional<std::string> mark = os::MarkOf(file, marks)) return MarkedCopy(*mark, info);
+  if (const std::optional<std::string> mark = os::MarkOf(file, marks)) return MarkedCopy(*mark, place, info);
   std::vector<std::pair<Place, std::string>> places = {{place, LastingStem(place, info, true)}};
   if (!marks)
     if (std::optional<Place> shared = os::SharedCopyFolder()) places.emplace_back(*shared, LastingStem(*shared, info, false));
@@ -346,18 +350,20 @@ std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const 
     // 1.2.0's name stands alone; where there are no marks, every copy has a hidden part.
     std::vector<std::string> names;
     if (marks) {
-      if (os::IdOfName(folder, stem)) names.push_back(stem);
+      names.push_back(stem);
     } else {
       for (const std::string& name : os::NamesStartingWith(folder, stem))
         if (HasStem(name, stem)) names.push_back(name);
     }
     for (const std::string& name : names) {
-      const std::optional<FileInfo> found = DescribeCopy(folder, name);
-      if (found && os::LeftByOwner(*found, info)) {
+      // What cannot be told (a mount point another user owns, say) is no copy.
+      const std::optional<FileInfo> found = os::DescribeName(folder, name);
+      if (!found) continue;
+      if (os::LeftByOwner(*found, info)) {
         const std::string path = os::Shown(folder, name);
         return LeftCopy{folder, name, ShownName(path), true, false};
       }
-      if (distrusted) *distrusted += Distrusted(folder, name, found);
+      if (distrusted) *distrusted += Distrusted(folder, name, *found);
     }
   }
   return std::nullopt;
@@ -381,7 +387,7 @@ std::string InterruptedMessage(const LeftCopy& copy, const char* what) {
 void RemoveLooseCopies(const Place& folder, const std::string& stem, const FileInfo& file, const std::string& keep) {
   for (const std::string& name : os::NamesStartingWith(folder, stem + "-")) {
     if (name == keep) continue;
-    const std::optional<FileInfo> copy = DescribeCopy(folder, name);
+    const std::optional<FileInfo> copy = os::DescribeName(folder, name);
     if (copy && copy->regular && os::LeftByMe(*copy, file)) os::Remove(folder, name);
   }
 }
@@ -474,14 +480,17 @@ class SafetyCopy {
  public:
   SafetyCopy(const Target& t) {
     const NativeFile file = t.Native();
-    // Beside the file, where its folder takes new files and lasts as long as it does.
+    // Beside the file where its folder takes new files and is on its own device, so
+    // that the copy lasts as long as the file: a file mounted in place may stand in a
+    // folder held in memory.
     std::optional<Hidden> copy;
-    if (os::LastsAsLongAs(t.place, file)) copy = Make(t, t.place);
+    const std::optional<FileId> folder = os::IdOfName(t.place, ".");
+    if (folder && folder->first == t.info.id.first) copy = Make(t, t.place);
     if (!copy) {
       std::optional<Place> shared = os::SharedCopyFolder();
       if (!shared)
-        ThrowNoSafetyCopy("the file's folder takes no new files that last as long as it does, and no folder every "
-                          "user reaches lasts through a power cut here");
+        ThrowNoSafetyCopy("the file's folder takes no new files on the file's own device, and no folder every user "
+                          "reaches lasts through a power cut here");
       copy = Make(t, *shared);
       if (!copy) ThrowNoSafetyCopy(std::string(kAccessDenied) + ": " + ShownName(shared->folderPath));
     }
@@ -727,13 +736,17 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
   PieceReader present(t.Native(), expected.size);
   const ByteRange changed = ChangedRange(contents, present);
   if (changed.first == changed.second && contents.Size() == expected.size) return {false, expected};
-  // Whoever is not the owner writes set-id bits away on every route.
+  // Set-id bits this user could not set again go on every route; capabilities go with
+  // a write in place, and only root may give them to a new file.
   if (t.info.ownerOnlyBits) throw StorageError(kOwnerOnlyBits);
+  if (t.info.capabilities && !os::MayGiveCapabilities()) throw StorageError(kCapabilities);
   if (!write) return {true, expected};
   // A file with one name is replaced by a new file renamed over it; where the rename
   // cannot keep everything the file has, or the folder refuses it, and for a file
-  // with more names, it is written in place.
-  if (t.info.names == 1) {
+  // with more names, it is written in place. So is an original put back: the file
+  // keeps the identity that names its copies, whose maker's next save takes any
+  // that stay.
+  if (t.info.names == 1 && purpose != Purpose::Restore) {
     if (batch && BatchAccess::HasRoom(*batch)) {
       if (const auto stamp = BatchAccess::Add(*batch, t, contents, expected)) return {true, *stamp};
     } else if (const auto stamp = ReplaceByRename(t, contents, expected)) {
@@ -830,7 +843,7 @@ void RestoreInterruptedSave(const std::string& path) {
                        "be read (" + CurrentFailureMessage() + "), so nothing was restored.");
   }
   Rewrite(path, Contents(original), t.info.stamp, WritePolicy::Write, nullptr, Purpose::Restore);
-  // Written in place, the file carries the mark still; replaced, the old one did.
+  // Written in place, the file carries the mark still.
   if (copy.marked) {
     os::Unmark(t.Native());
     os::Flush(t.Native());
@@ -842,13 +855,14 @@ void RestoreInterruptedSave(const std::string& path) {
 
 void KeepAfterInterruptedSave(const std::string& path) {
   const Interrupted found = FindInterrupted(path);
+  // The copy goes first: one that stays keeps its mark, and says where the original is.
+  if (const std::string failure = RemoveCopy(found.copy); !failure.empty())
+    throw StorageError("The copy " + found.copy.shown + " of the file's contents from before the interrupted save "
+                       "could not be removed (" + failure + "), so the file is left as it is, still marked.");
   if (found.copy.marked) {
     os::Unmark(found.target.Native());
     os::Flush(found.target.Native());
   }
-  if (const std::string failure = RemoveCopy(found.copy); !failure.empty())
-    throw StorageError("The file is kept as it is, but the copy " + found.copy.shown +
-                       " of its contents from before the interrupted save could not be removed (" + failure + ").");
 }
 
 RewriteBatch::RewriteBatch() : room_(os::BatchRoom()) {}

@@ -77,6 +77,55 @@ std::string FollowLinks(std::string path) {
   ThrowPlatformError(ELOOP);
 }
 
+// A folder's whole path with every symbolic link in it followed, each only as the
+// kernel's fs.protected_symlinks would let it be followed: also a link in the middle
+// of a path, which another user could plant in a sticky folder. Messages and marks
+// name what this gives, wherever the path was given from.
+std::string ResolveFolder(const std::string& path) {
+  std::vector<std::string> rest;
+  const auto push = [&rest](const std::string& p) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= p.size();) {
+      const std::size_t slash = std::min(p.find('/', at), p.size());
+      parts.push_back(p.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+  };
+  push(path);
+  std::string done;
+  if (path.front() != '/') {
+    std::string here(PATH_MAX, '\0');
+    if (!::getcwd(here.data(), here.size())) return path;  // deeper than a path may be: as given
+    done = here.c_str() == std::string("/") ? "" : here.c_str();
+  }
+  for (int hops = 0; !rest.empty();) {
+    const std::string part = rest.front();
+    rest.erase(rest.begin());
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      done = done.substr(0, done.rfind('/'));
+      continue;
+    }
+    const std::string candidate = done + "/" + part;
+    struct stat st {};
+    if (Sys().fstatat(AT_FDCWD, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowPlatformError(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      done = candidate;
+      continue;
+    }
+    if (++hops > 40) ThrowPlatformError(ELOOP);
+    CheckLinkMayBeFollowed(candidate, st);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, candidate.c_str(), target.data(), target.size());
+    if (length <= 0) ThrowPlatformError(length < 0 ? errno : ENOENT);
+    target.resize(static_cast<std::size_t>(length));
+    if (target.front() == '/') done.clear();
+    push(target);
+  }
+  return done.empty() ? "/" : done;
+}
+
 // Whether this process is in the group.
 bool InGroup(gid_t group) {
   if (::getegid() == group) return true;
@@ -207,17 +256,18 @@ bool CopyFlags(int from, int to) {
 }  // namespace
 
 Place Locate(const std::string& path) {
-  std::string real = FollowLinks(path);
-  // Whole paths, so that a mark names its copy for whoever reads it from anywhere.
-  if (real.front() != '/') {
-    std::string here(PATH_MAX, '\0');
-    if (::getcwd(here.data(), here.size())) real = std::string(here.c_str()) + "/" + real;
-  }
-  Place place{FolderOf(real), NameOf(real), nullptr};
+  const std::string real = FollowLinks(path);
+  Place place{ResolveFolder(FolderOf(real)), NameOf(real), nullptr};
   const int fd = OpenFolderFd(place.folderPath);
   if (fd < 0) ThrowPlatformError(errno);
   place.folder = std::make_shared<OwnedFile>(fd);
   return place;
+}
+
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  struct stat st {};
+  if (Sys().fstatat(Fd(folder.Folder()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return InfoFrom(st);
 }
 
 std::optional<Place> OpenFolder(const std::string& path) {
@@ -240,12 +290,12 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 FileInfo Describe(NativeFile file) {
   const struct stat st = StatOf(Fd(file));
   FileInfo info = InfoFrom(st);
-  // A write by anyone but root clears set-user-ID, and set-group-ID where the group
-  // may run the file; only the owner (or root) may set set-user-ID again, and
-  // set-group-ID only an owner in the file's group.
+  // A write by anyone but root clears set-user-ID, which the owner may set again,
+  // and, by anyone outside the file's group (Linux 6.2 on, whether the group may run
+  // the file or not), set-group-ID, which only an owner in that group may set again.
   const uid_t me = ::geteuid();
-  const bool setUid = st.st_mode & S_ISUID, setGid = (st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP);
-  info.ownerOnlyBits = me != 0 && ((setUid && me != st.st_uid) || (setGid && (me != st.st_uid || !InGroup(st.st_gid))));
+  const bool setUid = st.st_mode & S_ISUID, setGid = st.st_mode & S_ISGID;
+  info.ownerOnlyBits = me != 0 && ((setUid && me != st.st_uid) || (setGid && !InGroup(st.st_gid)));
   info.capabilities = S_ISREG(st.st_mode) && Sys().fgetxattr(Fd(file), "security.capability", nullptr, 0) >= 0;
   return info;
 }
@@ -506,14 +556,6 @@ bool DressCopy(NativeFile copy, const FileInfo& original) {
   return Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
 }
 
-bool LastsAsLongAs(const Place& folder, NativeFile file) {
-  const auto inMemory = [](int fd) {
-    struct statfs fs {};
-    return Sys().fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
-  };
-  return !inMemory(Fd(folder.Folder())) || inMemory(Fd(file));
-}
-
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file) {
   return copy.regular && copy.names == 1 && copy.owner == file.owner;
 }
@@ -523,6 +565,8 @@ bool LeftByMe(const FileInfo& copy, const FileInfo& file) {
 }
 
 void UseSharedCopyFolder(const std::string& path) { gSharedCopyFolder = path; }
+
+bool MayGiveCapabilities() { return ::geteuid() == 0; }
 
 bool MayWriteUnmarked(const FileInfo& file) { return ::geteuid() == 0 || ::geteuid() == file.owner; }
 

@@ -57,6 +57,12 @@ FileInfo Describe(NativeFile file) {
   return InfoFrom(st);
 }
 
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  struct stat st {};
+  if (::lstat(PathOf(folder, name).c_str(), &st) != 0) return std::nullopt;
+  return InfoFrom(st);
+}
+
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
   struct stat st {};
   if (::lstat(PathOf(folder, name).c_str(), &st) == 0)
@@ -127,9 +133,9 @@ void Unmark(NativeFile) {}
 std::optional<Place> SharedCopyFolder() { return std::nullopt; }
 void UseSharedCopyFolder(const std::string&) {}
 bool DressCopy(NativeFile, const FileInfo&) { return true; }
-bool LastsAsLongAs(const Place&, NativeFile) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayGiveCapabilities() { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }
 
 }  // namespace vossik::storage::os

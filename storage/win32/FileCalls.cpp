@@ -117,6 +117,19 @@ FileInfo Describe(NativeFile file) {
   return info;
 }
 
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  const OwnedFile h(Native(OpenToLook(PathOf(folder, name), FILE_FLAG_OPEN_REPARSE_POINT)));
+  if (!h.IsOpen()) return std::nullopt;
+  try {
+    FileInfo info = Describe(h.Get());
+    if (InformationOf(AsHandle(h.Get())).dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+      info.regular = false;
+    return info;
+  } catch (const StorageError&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
   const OwnedFile h(Native(OpenToLook(PathOf(folder, name))));
   BY_HANDLE_FILE_INFORMATION info{};
@@ -301,9 +314,9 @@ std::optional<std::string> MarkOf(NativeFile, bool& supported) {
 }
 void Unmark(NativeFile) {}
 bool DressCopy(NativeFile, const FileInfo&) { return true; }
-bool LastsAsLongAs(const Place&, NativeFile) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayGiveCapabilities() { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }
 
 // The user's own: Windows gives no folder every user may write without reading or

@@ -310,6 +310,8 @@ TEST_F(Cli, NamesAreQuotedAndNoClosedPipeOrSignalDecidesWhatIsWrittenOrLeavesAHi
   EXPECT_EQ(Run({"show", dir.File("missing\x01.vsk")}).err, "$'" + dir.File("missing") + "\\x01.vsk': File not found\n");
   EXPECT_EQ(Run({"show", dir.File("x\u202egpj.vsk")}).err, "$'" + dir.File("x") + "\\u202egpj.vsk': File not found\n")
       << "a mark that turns the text's direction";
+  EXPECT_EQ(Run({"show", dir.File("x\xc0\x8a.vsk")}).err, "$'" + dir.File("x") + "\\xc0\\x8a.vsk': File not found\n")
+      << "a newline written as UTF-8 forbids it";
 
   // A signal while it waits for another Vossik's save of the second map: it stops
   // there, and the first, which waited to be saved with it, is not written either.
