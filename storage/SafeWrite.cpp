@@ -35,22 +35,6 @@ const char* const kOnlyTheOwnerInPlace =
 const char* const kNotConfirmed = "The file holds its new contents, but the disk did not confirm them";
 const char* const kNothingToRestore = "No interrupted save of the file left a copy of it, so there is nothing to restore.";
 
-Route ChooseRoute(const FoundFile& found) {
-  if (!found.exists) return Route::CreateByRename;
-  if (!found.regular) return Route::WriteStraight;  // a device or a pipe: no contents to keep
-  return found.names == 1 ? Route::ReplaceByRename : Route::OverwriteInPlace;
-}
-
-const char* RouteName(Route route) {
-  switch (route) {
-    case Route::CreateByRename: return "create by rename";
-    case Route::ReplaceByRename: return "replace by rename";
-    case Route::OverwriteInPlace: return "overwrite in place";
-    case Route::WriteStraight: return "write straight";
-  }
-  return "";
-}
-
 namespace {
 
 const char* const kAccessDenied = "File access denied";
