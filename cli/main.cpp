@@ -89,7 +89,8 @@ Exit CheckEdit(const Edit& edit, std::optional<int>& section) {
   if (!edit.section.empty()) {
     section = cli::SectionNamed(edit.section);
     if (!section) {
-      std::cerr << "--section: no section \"" << edit.section << "\"; give a tab caption or a number from 1 to 6:";
+      std::cerr << "--section: no section " << storage::ShownName("\"" + edit.section + "\"")
+                << "; give a tab caption or a number from 1 to 6:";
       for (const SectionInfo& info : Sections) std::cerr << " \"" << info.caption << "\"";
       std::cerr << '\n';
       return kWrongUsage;
@@ -109,7 +110,8 @@ Exit CheckEdit(const Edit& edit, std::optional<int>& section) {
     for (const auto* names : {&edit.allow, &edit.deny}) {
       for (const std::string& name : *names) {
         if (cli::BitsNamed(*section, name) != 0) continue;
-        std::cerr << "edit: \"" << name << "\" is no name in " << Sections[static_cast<std::size_t>(*section)].caption
+        std::cerr << "edit: " << storage::ShownName("\"" + name + "\"") << " is no name in "
+                  << Sections[static_cast<std::size_t>(*section)].caption
                   << "; nearest:";
         for (const std::string& near : cli::NearestNames(*section, name)) std::cerr << " \"" << near << "\"";
         std::cerr << '\n';

@@ -53,10 +53,20 @@ char32_t CodePoint(const std::string& text, std::size_t at, std::size_t length) 
 
 // Characters that move, hide or stand for nothing in what a terminal shows: the C1
 // controls, the line and paragraph separators, the marks that turn the direction of
-// text, and the characters of no width.
+// text, and those Unicode calls ignorable by default or format controls, which show
+// no width.
 bool MovesText(char32_t point) {
-  return (point >= 0x80 && point <= 0x9F) || point == 0x061C || point == 0x180E || (point >= 0x200B && point <= 0x200F) ||
-         (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x2069) || point == 0xFEFF;
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x0080, 0x009F}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
+      {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F},
+      {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},
+      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+  for (const Range& r : kRanges)
+    if (point >= r.first && point <= r.last) return true;
+  return false;
 }
 
 }  // namespace
@@ -76,8 +86,8 @@ std::string ShownName(const std::string& name) {
     const std::size_t length = Utf8Length(name, at);
     if (length > 1) {
       if (const char32_t point = CodePoint(name, at, length); MovesText(point)) {
-        quoted += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) quoted += kHex[(point >> shift) & 0xF];
+        quoted += point > 0xFFFF ? "\\U" : "\\u";
+        for (int shift = point > 0xFFFF ? 28 : 12; shift >= 0; shift -= 4) quoted += kHex[(point >> shift) & 0xF];
       } else {
         quoted.append(name, at, length);
       }

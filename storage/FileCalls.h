@@ -34,6 +34,9 @@ struct FileInfo {
   // When its status last changed, which only the system sets: no one can give a file
   // made later the time of one made before.
   std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  // When it was made, in nanoseconds, which tells it from a file made later under an
+  // inode number it freed; 0 where the file system does not tell.
+  std::int64_t born = 0;
 };
 
 // A name in a folder, reached through the folder.

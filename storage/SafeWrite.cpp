@@ -168,13 +168,17 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 std::string Stem(const std::string& name, const char* role) { return name.substr(0, 230) + "." + role; }
 
 // The copy of the original that a save in place keeps while it writes is named by
-// the file's identity: its inode where the copy stands on the file's own device,
-// else its device and inode (in /var/tmp, where files of every folder meet).
+// the file's identity: its inode (and when it was made) where the copy stands on the
+// file's own device, else its device too (in /var/tmp, where files of every folder
+// meet).
 // With marks it is made under its lasting name, ".vossik-original-KEY-k3j2l1", and
 // the mark says which; without, it is made as ".vossik-copying-KEY-k3j2l1" and
 // takes its lasting name, by which it is found, only once it is whole.
 std::string CopyKey(const FileInfo& info, bool withDevice) {
-  return (withDevice ? std::to_string(info.id.first) + "-" : std::string()) + std::to_string(info.id.second);
+  // When the file was made, where the system tells: a file made later under a freed
+  // inode number has another key, and no copy of the file before it is taken for its.
+  return (withDevice ? std::to_string(info.id.first) + "-" : std::string()) + std::to_string(info.id.second) +
+         (info.born ? "-" + std::to_string(info.born) : std::string());
 }
 
 // Where the file system keeps no marks, the copy is found by a name of its own,
@@ -268,7 +272,14 @@ struct LeftCopy {
   std::string shown;  // as messages show it
   bool stands = false;
   bool marked = false;
+  FileInfo found;  // the copy as it was found, when it stands
 };
+
+// Whether two descriptions are of one file as it was: the same inode, its status
+// unchanged in between.
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.id == b.id && a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
 
 // A file under a copy's name that is no copy to trust, in words, for `restore`.
 std::string Distrusted(const Place& folder, const std::string& name, const FileInfo& info) {
@@ -291,7 +302,8 @@ LeftCopy MarkedCopy(const std::string& mark, const Place& place, const FileInfo&
   left.marked = true;
   const std::optional<MarkText> said = MarkText::Parse(mark);
   if (!said) return left;
-  left.shown = ShownName(said->path);
+  // Only a copy found is named: a mark, which anyone who may write the file may set,
+  // puts no words of its own into a message.
   const std::size_t slash = said->path.rfind('/');
   const std::string name = said->path.substr(slash == std::string::npos ? 0 : slash + 1);
   const auto namedFor = [&](bool withDevice) {
@@ -313,6 +325,7 @@ LeftCopy MarkedCopy(const std::string& mark, const Place& place, const FileInfo&
     left.name = name;
     left.shown = ShownName(os::Shown(left.folder, name));
     left.stands = true;
+    left.found = *copy;
     return left;
   }
   return left;
@@ -345,7 +358,7 @@ std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const 
       if (!found) continue;
       if (os::LeftByOwner(*found, info)) {
         const std::string path = os::Shown(folder, name);
-        return LeftCopy{folder, name, ShownName(path), true, false};
+        return LeftCopy{folder, name, ShownName(path), true, false, *found};
       }
       if (distrusted) *distrusted += Distrusted(folder, name, *found);
     }
@@ -724,6 +737,10 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
   // a write in place, and only root may give them to a new file.
   if (t.info.ownerOnlyBits) throw StorageError(kOwnerOnlyBits);
   if (t.info.capabilities && !os::MayGiveCapabilities()) throw StorageError(kCapabilities);
+  // A file with other names is written in place, whatever else: what that refuses, a
+  // dry run says too.
+  if (t.info.names > 1 && t.info.capabilities) throw StorageError(kCapabilities);
+  if (t.info.names > 1 && !t.marks && !os::MayWriteUnmarked(t.info)) throw StorageError(kOnlyTheOwnerInPlace);
   if (!write) return {true, expected};
   // A file with one name is replaced by a new file renamed over it; where the rename
   // cannot keep everything the file has, or the folder refuses it, and for a file
@@ -753,13 +770,12 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
 // or "".
 std::string RemoveCopy(const LeftCopy& copy) {
   if (!copy.stands) return "";
+  // Only the copy that was found: the name may have been given to another file since.
+  const std::optional<FileInfo> now = os::DescribeName(copy.folder, copy.name);
+  if (!now || !SameFile(*now, copy.found)) return "";
   if (!os::Remove(copy.folder, copy.name)) {
-    try {
-      const std::optional<OwnedFile> stays = os::Open(copy.folder, copy.name, false);
-      return stays ? std::string(kAccessDenied) : "";
-    } catch (...) {
-      return CurrentFailureMessage();
-    }
+    const std::optional<FileInfo> stays = os::DescribeName(copy.folder, copy.name);
+    return stays && SameFile(*stays, copy.found) ? std::string(kAccessDenied) : "";
   }
   os::SyncFolder(copy.folder, kNoFile);
   return "";
@@ -821,7 +837,11 @@ void RestoreInterruptedSave(const std::string& path) {
   try {
     const std::optional<OwnedFile> opened = os::Open(copy.folder, copy.name, false);
     if (!opened) throw StorageError("File not found");
-    original = ReadAllOf(opened->Get(), os::Describe(opened->Get()).stamp.size);
+    // What was opened must be what was found: the name may have been given to
+    // another file in between.
+    const FileInfo read = os::Describe(opened->Get());
+    if (!SameFile(read, copy.found)) throw StorageError("File not found");
+    original = ReadAllOf(opened->Get(), read.stamp.size);
   } catch (...) {
     throw StorageError("The copy " + copy.shown + " of the file's contents from before the interrupted save could not "
                        "be read (" + CurrentFailureMessage() + "), so nothing was restored.");

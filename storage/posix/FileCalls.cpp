@@ -56,31 +56,11 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& st) {
   if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) ThrowPlatformError(EACCES);
 }
 
-// The name a path finally stands for, through any symbolic links, also when the
-// last one points at nothing yet: saving there creates the file the link names.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (Sys().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) return path;  // a new file, or a link to one
-      ThrowPlatformError(errno);
-    }
-    if (!S_ISLNK(st.st_mode)) return path;
-    CheckLinkMayBeFollowed(path, st);
-    std::string destination(PATH_MAX, '\0');
-    const ssize_t length = Sys().readlinkat(AT_FDCWD, path.c_str(), destination.data(), destination.size());
-    if (length < 0) ThrowPlatformError(errno);
-    if (length == 0) return path;
-    destination.resize(static_cast<std::size_t>(length));
-    path = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
-  }
-  ThrowPlatformError(ELOOP);
-}
-
-// A folder's whole path with every symbolic link in it followed, each only as the
-// kernel's fs.protected_symlinks would let it be followed: also a link in the middle
-// of a path, which another user could plant in a sticky folder. Messages and marks
-// name what this gives, wherever the path was given from.
+// A folder's path with every symbolic link in it followed, each only as the kernel's
+// fs.protected_symlinks would let it be followed: also a link in the middle of a
+// path, which another user could plant in a sticky folder. A whole path, so that
+// messages and marks name the folder wherever the path was given from; relative to
+// the working folder only where that is deeper than a path may be.
 std::string ResolveFolder(const std::string& path) {
   std::vector<std::string> rest;
   const auto push = [&rest](const std::string& p) {
@@ -93,18 +73,23 @@ std::string ResolveFolder(const std::string& path) {
     rest.insert(rest.begin(), parts.begin(), parts.end());
   };
   push(path);
+  // The path so far: "" is the root, and a `relative` one starts at the working folder.
   std::string done;
+  bool relative = false;
   if (path.front() != '/') {
     std::string here(PATH_MAX, '\0');
-    if (!::getcwd(here.data(), here.size())) return path;  // deeper than a path may be: as given
-    done = here.c_str() == std::string("/") ? "" : here.c_str();
+    if (::getcwd(here.data(), here.size())) done = here.c_str() == std::string("/") ? "" : here.c_str();
+    else relative = true, done = ".";
   }
   for (int hops = 0; !rest.empty();) {
     const std::string part = rest.front();
     rest.erase(rest.begin());
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      done = done.substr(0, done.rfind('/'));
+      const std::size_t slash = done.rfind('/');
+      const bool above = relative && (slash == std::string::npos || done.compare(slash + 1, std::string::npos, "..") == 0);
+      if (above) done += "/..";  // above the working folder, whose path cannot be told
+      else done = done.substr(0, slash == std::string::npos ? 0 : slash);
       continue;
     }
     const std::string candidate = done + "/" + part;
@@ -120,10 +105,52 @@ std::string ResolveFolder(const std::string& path) {
     const ssize_t length = Sys().readlinkat(AT_FDCWD, candidate.c_str(), target.data(), target.size());
     if (length <= 0) ThrowPlatformError(length < 0 ? errno : ENOENT);
     target.resize(static_cast<std::size_t>(length));
-    if (target.front() == '/') done.clear();
+    if (target.front() == '/') {
+      done.clear();
+      relative = false;
+    }
     push(target);
   }
   return done.empty() ? "/" : done;
+}
+
+// A name in the folder `folder` (a path without links), as a path.
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The name a path finally stands for, in a folder whose path holds no link, through
+// any symbolic links, also when the last one points at nothing yet: saving there
+// creates the file the link names. Each link, in the folders or at the end, is
+// followed only as fs.protected_symlinks would let it be.
+std::string FollowLinks(const std::string& given) {
+  std::string path = Join(ResolveFolder(FolderOf(given)), NameOf(given));
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (Sys().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return path;  // a new file, or a link to one
+      ThrowPlatformError(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    CheckLinkMayBeFollowed(path, st);
+    std::string destination(PATH_MAX, '\0');
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, path.c_str(), destination.data(), destination.size());
+    if (length < 0) ThrowPlatformError(errno);
+    if (length == 0) return path;
+    destination.resize(static_cast<std::size_t>(length));
+    const std::string next = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
+    path = Join(ResolveFolder(FolderOf(next)), NameOf(next));
+  }
+  ThrowPlatformError(ELOOP);
+}
+
+// When the file at `name` in `folder` (the folder itself for "") was made, in
+// nanoseconds; 0 where the file system does not tell.
+std::int64_t BornAt(int folder, const char* name) {
+  struct statx st {};
+  const int flags = AT_SYMLINK_NOFOLLOW | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+  if (Sys().statx(folder, name, flags, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME)) return 0;
+  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
 }
 
 // Whether this process is in the group.
@@ -257,7 +284,7 @@ bool CopyFlags(int from, int to) {
 
 Place Locate(const std::string& path) {
   const std::string real = FollowLinks(path);
-  Place place{ResolveFolder(FolderOf(real)), NameOf(real), nullptr};
+  Place place{FolderOf(real), NameOf(real), nullptr};
   const int fd = OpenFolderFd(place.folderPath);
   if (fd < 0) ThrowPlatformError(errno);
   place.folder = std::make_shared<OwnedFile>(fd);
@@ -267,7 +294,9 @@ Place Locate(const std::string& path) {
 std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
   struct stat st {};
   if (Sys().fstatat(Fd(folder.Folder()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return InfoFrom(st);
+  FileInfo info = InfoFrom(st);
+  info.born = BornAt(Fd(folder.Folder()), name.c_str());
+  return info;
 }
 
 std::optional<Place> OpenFolder(const std::string& path) {
@@ -290,6 +319,7 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 FileInfo Describe(NativeFile file) {
   const struct stat st = StatOf(Fd(file));
   FileInfo info = InfoFrom(st);
+  info.born = BornAt(Fd(file), "");
   // A write by anyone but root clears set-user-ID, which the owner may set again,
   // and, by anyone outside the file's group (Linux 6.2 on, whether the group may run
   // the file or not), set-group-ID, which only an owner in that group may set again.

@@ -634,13 +634,18 @@ TEST(RewriteFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(planted, Block{}); }); }),
             "File access denied");
   EXPECT_EQ(ReadBytes(important), Bytes(384, 7));
-  // Nor one to a folder, in the middle of a path.
-  const std::string folderLink = shared + "/maps";
-  ASSERT_EQ(::symlink(home.c_str(), folderLink.c_str()), 0);
-  ASSERT_EQ(::lchown(folderLink.c_str(), kSomeoneElse, kSomeoneElse), 0);
-  EXPECT_EQ(RunAs({kOwner, kOwner, {}},
-                  [&] { return FailureOf([&] { WriteVskFile(folderLink + "/important.vsk", Block{}); }); }),
-            "File access denied");
+  // Nor one to a folder, in the middle of a path, also where the path ends in a link
+  // that leads on.
+  const std::string folderLink = shared + "/maps", theirs = Folder(dir, "theirs", kSomeoneElse, kSomeoneElse, 0755);
+  ASSERT_EQ(::symlink(important.c_str(), (theirs + "/leads-on.vsk").c_str()), 0);
+  for (const auto& [to, name] : {std::pair{home, "important.vsk"}, std::pair{theirs, "leads-on.vsk"}}) {
+    std::filesystem::remove(folderLink);
+    ASSERT_EQ(::symlink(to.c_str(), folderLink.c_str()), 0);
+    ASSERT_EQ(::lchown(folderLink.c_str(), kSomeoneElse, kSomeoneElse), 0);
+    EXPECT_EQ(RunAs({kOwner, kOwner, {}},
+                    [&] { return FailureOf([&] { WriteVskFile(folderLink + "/" + name, Block{}); }); }),
+              "File access denied");
+  }
   EXPECT_EQ(ReadBytes(important), Bytes(384, 7));
   // The saver's own link there is followed.
   ASSERT_EQ(::lchown(planted.c_str(), kOwner, kOwner), 0);
@@ -782,7 +787,9 @@ TEST(RewriteFile, AMarkCountsOnlyForACopyASaveOfTheFileMadeAndLeftAsItWas) {
     ASSERT_EQ(::setxattr(path.c_str(), "user.vossik.save-in-place", mark.data(), mark.size(), 0), 0);
     EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] {
                 const std::string restored = FailureOf([&] { RestoreInterruptedSave(path); });
-                if (restored.find("is gone or is no longer that copy") == std::string::npos)
+                // Nor does a message repeat what such a mark says.
+                if (restored.find("is gone or is no longer that copy") == std::string::npos ||
+                    restored.find(named) != std::string::npos)
                   return "restore said '" + restored + "'";
                 return FailureOf([&] { KeepAfterInterruptedSave(path); });
               }),
@@ -839,6 +846,10 @@ TEST(RewriteFile, AFileWithCapabilitiesIsNeverWrittenWhereTheyWouldBeLost) {
   EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
   RewriteFile(path, Pattern(1000, 2));  // root gives the new file the capabilities
   EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
+  // With another name it is written in place, where not even root keeps them: a dry run says so too.
+  ASSERT_EQ(::link(path.c_str(), (folder + "/second.pud").c_str()), 0);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Contents(Pattern(1000, 3)), std::nullopt, WritePolicy::DryRun); }),
+            kCapabilities);
 }
 
 TEST(RewriteFile, AnAppendOnlyFolderKeepsNoHiddenFileAndAnImmutableFileSaysWhy) {
