@@ -803,19 +803,19 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
 }
 
 File OpenForLoad(const std::string& path, bool forWriting) {
-  for (;;) {
+  // A save that waited before this load may have put a new file under the name: the
+  // load goes for that one, a few times at most, as the name may also stand for
+  // nothing now, or lead elsewhere than the path the system opened (/proc/self/fd).
+  for (int attempt = 0;; ++attempt) {
     File file = forWriting ? File::OpenExisting(path) : File::OpenForReading(path);
     const FileInfo info = os::Describe(file.Native());
     if (!info.regular) return file;  // a pipe or a device: nothing to lock or to find
     const Place place = os::Locate(path);
     if (!HeldLock::Find(info.id)) {
       Locked locked = WaitForLock(place, file.Native(), info.id, true);
-      if (locked.result == os::Locking::Replaced) continue;
-      if (locked.result == os::Locking::Held) {
-        // A save that waited before this load may have put a new file under the name.
-        if (os::IdOfName(place, place.name) != info.id) continue;
-        file.HoldLock(std::move(locked.holder));
-      }
+      const auto named = [&] { return os::IdOfName(place, place.name); };
+      if (attempt < 8 && locked.result != os::Locking::NoLocks && named() && named() != info.id) continue;
+      if (locked.result == os::Locking::Held) file.HoldLock(std::move(locked.holder));
     }
     bool marks = true;
     if (const std::optional<LeftCopy> copy = FindLeftCopy(place, file.Native(), info, marks))
