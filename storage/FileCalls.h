@@ -73,7 +73,7 @@ FileInfo Describe(NativeFile file);
 // What stands under a name in a folder, not through a link, without opening it (so
 // also what this user may not read); nothing when that cannot be told.
 std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name);
-// Which file the name stands for now; nothing when it is free.
+// Which file the name stands for now ("." the folder itself); nothing when it is free.
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name);
 // The names in a folder that start with `prefix`.
 std::vector<std::string> NamesStartingWith(const Place& folder, const std::string& prefix);

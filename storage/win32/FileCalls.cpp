@@ -131,7 +131,8 @@ std::optional<FileInfo> DescribeName(const Place& folder, const std::string& nam
 }
 
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
-  const OwnedFile h(Native(OpenToLook(PathOf(folder, name))));
+  // "." is the folder itself, which a path in the form every W call takes cannot name so.
+  const OwnedFile h(Native(OpenToLook(name == "." ? Wide(folder.folderPath) : PathOf(folder, name))));
   BY_HANDLE_FILE_INFORMATION info{};
   if (h.IsOpen() && Win().GetFileInformationByHandle(AsHandle(h.Get()), &info)) return IdOf(info);
   if (NotFound(GetLastError())) return std::nullopt;
