@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/SetFiles.h"
+#include "cli/Arguments.h"
+#include "cli/EachFile.h"
+#include "cli/Names.h"
+#include "cli/SetText.h"
+#include "commands/CommandTable.h"
+#include "commands/Commands.h"
 #include "core/Summary.h"
 #include "storage/Errors.h"
-#include "cli/Arguments.h"
 #include "storage/SafeWrite.h"
 #include "storage/Signals.h"
+#include "storage/formats/Formats.h"
 #include "storage/formats/Map.h"
 #include "storage/formats/Vsk.h"
 
@@ -54,19 +59,27 @@ struct Edit {
   bool dryRun = false;
 };
 
+// The window's bulk button each option of `edit` presses: the one for the section
+// shown with --section, the one for all sections without.
+struct BulkOption {
+  bool Edit::*given;
+  const char* thisSection;
+  const char* allSections;
+};
+constexpr BulkOption kBulkOptions[] = {{&Edit::reset, "BtResetThis", "BtResetAll"},
+                                       {&Edit::clear, "BtClearThis", "BtClearAll"},
+                                       {&Edit::set, "BtSetThis", "BtSetAll"}};
+
+void Press(const char* thisSection, const char* allSections, std::optional<int> section, int player,
+           RestrictionSet& set) {
+  commands::CommandNamed(section ? thisSection : allSections)->edit(set, section.value_or(0), player);
+}
+
 // Applies the edit to the set as the window's boxes and buttons do.
 void ApplyEdit(const Edit& edit, std::optional<int> section, RestrictionSet& set) {
-  const auto each = [&](void (RestrictionSet::*one)(int), void (RestrictionSet::*all)()) {
-    if (section) (set.*one)(*section);
-    else (set.*all)();
-  };
-  if (edit.reset) each(&RestrictionSet::ResetSection, &RestrictionSet::ResetAllSections);
-  if (edit.clear) each(&RestrictionSet::ClearSection, &RestrictionSet::ClearAllSections);
-  if (edit.set) each(&RestrictionSet::SetSection, &RestrictionSet::SetAllSections);
-  if (edit.copyPlayer > 0) {
-    if (section) set.DuplicateSection(*section, edit.copyPlayer - 1);
-    else set.DuplicateAllSections(edit.copyPlayer - 1);
-  }
+  for (const BulkOption& option : kBulkOptions)
+    if (edit.*option.given) Press(option.thisSection, option.allSections, section, 0, set);
+  if (edit.copyPlayer > 0) Press("BtDupThis", "BtDupAll", section, edit.copyPlayer - 1, set);
   for (const std::string& name : edit.allow) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), true);
   for (const std::string& name : edit.deny) set.SetBit(*section, edit.player - 1, cli::BitsNamed(*section, name), false);
 }
@@ -76,7 +89,8 @@ Exit CheckEdit(const Edit& edit, std::optional<int>& section) {
   if (!edit.section.empty()) {
     section = cli::SectionNamed(edit.section);
     if (!section) {
-      std::cerr << "--section: no section \"" << edit.section << "\"; give a tab caption or a number from 1 to 6:";
+      std::cerr << "--section: no section " << storage::ShownName("\"" + edit.section + "\"")
+                << "; give a tab caption or a number from 1 to 6:";
       for (const SectionInfo& info : Sections) std::cerr << " \"" << info.caption << "\"";
       std::cerr << '\n';
       return kWrongUsage;
@@ -96,7 +110,8 @@ Exit CheckEdit(const Edit& edit, std::optional<int>& section) {
     for (const auto* names : {&edit.allow, &edit.deny}) {
       for (const std::string& name : *names) {
         if (cli::BitsNamed(*section, name) != 0) continue;
-        std::cerr << "edit: \"" << name << "\" is no name in " << Sections[static_cast<std::size_t>(*section)].caption
+        std::cerr << "edit: " << storage::ShownName("\"" + name + "\"") << " is no name in "
+                  << Sections[static_cast<std::size_t>(*section)].caption
                   << "; nearest:";
         for (const std::string& near : cli::NearestNames(*section, name)) std::cerr << " \"" << near << "\"";
         std::cerr << '\n';
@@ -142,6 +157,12 @@ void AddExport(CLI::App& app, int& status) {
   exportSet->add_option("FILE", o->file, "the file to read")->required();
   exportSet->add_option("OUT", o->out, "the .vsk file to write")->required();
   exportSet->callback([o, &status] {
+    // A map or a saved game given as OUT by a slip would lose all it holds to 384 bytes.
+    const storage::SetFormat* out = storage::FormatOfPath(o->out);
+    if (!out || std::string(out->extension) != "vsk") {
+      std::cerr << "export: OUT must be a .vsk file, not " << storage::ShownName(o->out) << '\n';
+      return void(status = kWrongUsage);
+    }
     const auto set = ReadInput(o->file);
     if (!set) return void(status = kFailed);
     status = cli::ForEachFile({o->out}, false, [&](const std::string& path, std::vector<std::string>&,
@@ -284,6 +305,13 @@ int main(int argc, char** argv) {
                "vossik-cli"};
   app.set_version_flag("--version", std::string("vossik-cli ") + VOSSIK_VERSION);
   app.require_subcommand(1);
+  // A name the parser refuses (one that looks like an option) comes quoted too.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    std::string text = CLI::FailureMessage::simple(failed, e);
+    const std::string what = e.what();
+    if (text.rfind(what, 0) == 0) text = storage::ShownName(what) + text.substr(what.size());
+    return text;
+  });
   int status = kDone;
   for (const auto add : {AddShow, AddExport, AddApply, AddRemove, AddEdit, AddDiff, AddRestore}) add(app, status);
   // The names as UTF-8, which every storage call takes, on Windows too.

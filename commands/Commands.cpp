@@ -179,7 +179,8 @@ void LoadByName(Host& host, FileDialogs& dialogs, RestrictionSet& set, const std
       if (command.kind == CommandKind::Load && (dialogs.*command.dialog).fileType == format->extension)
         return command.runFile(answered, dialogs, set);
   }
-  host.ShowError(kErrorPrefix + path + " is not a file Vossik opens: it opens " + storage::kKindsItOpens + ".");
+  host.ShowError(kErrorPrefix + storage::ShownName(path) + " is not a file Vossik opens: it opens " +
+                 storage::kKindsItOpens + ".");
 }
 
 void LoadFromArguments(Host& host, FileDialogs& dialogs, RestrictionSet& set,
@@ -194,7 +195,7 @@ namespace {
 
 const SetFormat& FormatOrRefusal(const std::string& path) {
   const SetFormat* format = storage::FormatOfPath(path);
-  if (!format) throw storage::StorageError(path + " is not " + storage::kKindsItOpens);
+  if (!format) throw storage::StorageError(storage::ShownName(path) + " is not " + storage::kKindsItOpens);
   return *format;
 }
 

@@ -31,6 +31,12 @@ struct FileInfo {
   bool capabilities = false;   // file capabilities, which any write in place takes away
   std::uint32_t mode = 0;      // POSIX permission bits
   std::uint32_t owner = 0, group = 0;  // POSIX user and group; 0 where the system has none
+  // When its status last changed, which only the system sets: no one can give a file
+  // made later the time of one made before.
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  // When it was made, in nanoseconds, which tells it from a file made later under an
+  // inode number it freed; 0 where the file system does not tell.
+  std::int64_t born = 0;
 };
 
 // A name in a folder, reached through the folder.
@@ -55,6 +61,8 @@ namespace os {
 // to a name that is free yet leads there too). A link that the kernel would not
 // follow for this user is "File access denied".
 Place Locate(const std::string& path);
+// A folder by its path, links followed; nothing when it is not there.
+std::optional<Place> OpenFolder(const std::string& path);
 // The path of a name in a folder, as messages show it.
 std::string Shown(const Place& folder, const std::string& name);
 
@@ -62,7 +70,10 @@ std::string Shown(const Place& folder, const std::string& name);
 // cannot make the program wait; nothing when the name is free.
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting);
 FileInfo Describe(NativeFile file);
-// Which file the name stands for now; nothing when it is free.
+// What stands under a name in a folder, not through a link, without opening it (so
+// also what this user may not read); nothing when that cannot be told.
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name);
+// Which file the name stands for now ("." the folder itself); nothing when it is free.
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name);
 // The names in a folder that start with `prefix`.
 std::vector<std::string> NamesStartingWith(const Place& folder, const std::string& prefix);
@@ -141,15 +152,16 @@ void Unmark(NativeFile file);
 std::optional<Place> SharedCopyFolder();
 // Another folder in its place, for the tests.
 void UseSharedCopyFolder(const std::string& path);
-// Gives a copy the stamp of the file it copies, and the access that lets the file's
-// owner read it back without letting anyone read what the file's own mode keeps
-// from them.
-void DressCopy(NativeFile copy, const FileInfo& original);
+// Gives a copy the stamp of the file it copies, and access for its maker and the
+// file's owner alone; false when the owner could not be let read it.
+bool DressCopy(NativeFile copy, const FileInfo& original);
 // Whether a copy that was found, not through a mark, can be trusted to hold the
 // original of the file: one only its owner (or root) could have left.
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file);
 // Whether a copy of the file is one this user's saves leave (root's go to the file's owner).
 bool LeftByMe(const FileInfo& copy, const FileInfo& file);
+// Whether this user may give a file capabilities (set with setcap).
+bool MayGiveCapabilities();
 // Whether this user may write a file in place on a file system that keeps no marks:
 // then only a copy its owner trusts can tell of an interrupted save.
 bool MayWriteUnmarked(const FileInfo& file);

@@ -1,6 +1,6 @@
 #pragma once
-// The save's choice of route (SafeWrite.cpp), out of the storage layer's public
-// headers, for its tests and the benchmark to take one route at a time.
+// The save's choice of route, which SafeWrite.cpp follows, out of the storage
+// layer's public headers, for its tests and the benchmark to take one route at a time.
 
 #include <cstdint>
 

@@ -22,8 +22,8 @@ const char* const kBusyInAnotherVossik =
 const char* const kBusyReading =
     "Another Vossik kept the file busy for half a minute, so nothing was read. Try again once it is done.";
 const char* const kOwnerOnlyBits =
-    "The file has set-user-ID or set-group-ID bits that only its owner may set again once it is written, so nothing "
-    "was written.";
+    "The file has set-user-ID or set-group-ID bits that a write clears and that only its owner, in its group, may "
+    "set again, so nothing was written.";
 const char* const kCapabilities =
     "The file has capabilities (set with setcap) that only root may give it again once it is written, so nothing "
     "was written.";
@@ -34,22 +34,6 @@ const char* const kOnlyTheOwnerInPlace =
     "an interrupted save, so nothing was written.";
 const char* const kNotConfirmed = "The file holds its new contents, but the disk did not confirm them";
 const char* const kNothingToRestore = "No interrupted save of the file left a copy of it, so there is nothing to restore.";
-
-Route ChooseRoute(const FoundFile& found) {
-  if (!found.exists) return Route::CreateByRename;
-  if (!found.regular) return Route::WriteStraight;  // a device or a pipe: no contents to keep
-  return found.names == 1 ? Route::ReplaceByRename : Route::OverwriteInPlace;
-}
-
-const char* RouteName(Route route) {
-  switch (route) {
-    case Route::CreateByRename: return "create by rename";
-    case Route::ReplaceByRename: return "replace by rename";
-    case Route::OverwriteInPlace: return "overwrite in place";
-    case Route::WriteStraight: return "write straight";
-  }
-  return "";
-}
 
 namespace {
 
@@ -183,23 +167,30 @@ void CheckUnchanged(const Target& t, const FileStamp& expected) {
 // stays within the 255 bytes a name may have.
 std::string Stem(const std::string& name, const char* role) { return name.substr(0, 230) + "." + role; }
 
-// The copy of the original that a save in place keeps while it writes is made under
-// a name of the file's identity, ".vossik-original-INODE-k3j2l1" beside it and
-// ".vossik-original-DEVICE-INODE-k3j2l1" in the folder every user reaches, where
-// files of every folder meet; the mark says which.
-std::string CopyStem(const FileInfo& info, bool beside) {
-  return "vossik-original-" + (beside ? "" : std::to_string(info.id.first) + "-") + std::to_string(info.id.second);
+// The copy of the original that a save in place keeps while it writes is named by
+// the file's identity: its inode (and when it was made) where the copy stands on the
+// file's own device, else its device too (in /var/tmp, where files of every folder
+// meet).
+// With marks it is made under its lasting name, ".vossik-original-KEY-k3j2l1", and
+// the mark says which; without, it is made as ".vossik-copying-KEY-k3j2l1" and
+// takes its lasting name, by which it is found, only once it is whole.
+std::string CopyKey(const FileInfo& info, bool withDevice) {
+  // When the file was made, where the system tells: a file made later under a freed
+  // inode number has another key, and no copy of the file before it is taken for its.
+  return (withDevice ? std::to_string(info.id.first) + "-" : std::string()) + std::to_string(info.id.second) +
+         (info.born ? "-" + std::to_string(info.born) : std::string());
 }
 
-// Where the file system keeps no marks, the copy is found by a name of its own:
-// beside the file, the file's name, as Vossik 1.2.0 named it (".map.pud.original"),
-// since the inode numbers of such file systems (FUSE above all) may change when they
-// are mounted again; a long name cut, with a sum of the whole that tells it from
-// names that start alike. In the folder every user reaches, the file's identity.
-std::string LastingName(const Place& place, const FileInfo& info, bool beside) {
+// Where the file system keeps no marks, the copy is found by a name of its own,
+// with a hidden part that no one can take ahead of it: beside the file, the file's
+// name, as Vossik 1.2.0 named it (".map.pud.original-k3j2l1"), since the inode
+// numbers of such file systems (FUSE above all) may change when they are mounted
+// again; a long name cut, with a sum of the whole that tells it from names that
+// start alike. In the folder every user reaches, the file's identity.
+std::string LastingStem(const Place& place, const FileInfo& info, bool beside) {
   // Appended, not summed: GCC 12 for Windows warns wrongly of a sum that starts with ".".
   std::string name = ".";
-  if (!beside) return name.append(CopyStem(info, false));
+  if (!beside) return name.append("vossik-original-").append(CopyKey(info, true));
   if (place.name.size() <= 230) return name.append(place.name).append(".original");
   std::uint64_t sum = 14695981039346656037u;  // FNV-1a
   for (const char c : place.name) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211u;
@@ -207,6 +198,13 @@ std::string LastingName(const Place& place, const FileInfo& info, bool beside) {
   std::string hex;
   for (int shift = 60; shift >= 0; shift -= 4) hex += kHex[(sum >> shift) & 0xF];
   return name.append(place.name, 0, 200).append(".original-").append(hex);
+}
+
+// Whether `name` is the lasting stem, alone (as 1.2.0 named a copy) or with a hidden
+// part, and nothing more: a longer name cut to the same start has more.
+bool HasStem(const std::string& name, const std::string& stem) {
+  return name.compare(0, stem.size(), stem) == 0 &&
+         (name.size() == stem.size() || (name.size() == stem.size() + 7 && name[stem.size()] == '-'));
 }
 
 // Removes a hidden file on the way out, unless told to keep it.
@@ -226,38 +224,44 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
-// What a mark says: the copy's inode, the stamp of the original it holds (which the
-// copy carries too), and where it is.
+// What a mark says of the copy it names: its inode, its owner and when its status
+// last changed, which no one can give a file made later; the stamp of the original
+// it holds (which the copy carries too); and its whole path.
 struct MarkText {
   std::uint64_t inode = 0;
+  std::uint32_t owner = 0;
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
   FileStamp original;
   std::string path;
 
+  static MarkText Of(const FileInfo& copy, std::string path) {
+    return {copy.id.second, copy.owner, copy.changedSeconds, copy.changedNanoseconds, copy.stamp, std::move(path)};
+  }
   std::string Text() const {
-    return "1 " + std::to_string(inode) + " " + std::to_string(original.size) + " " +
-           std::to_string(original.modifiedSeconds) + " " + std::to_string(original.modifiedNanoseconds) + " " + path;
+    std::ostringstream out;
+    out << "1 " << inode << ' ' << owner << ' ' << changedSeconds << ' ' << changedNanoseconds << ' ' << original.size
+        << ' ' << original.modifiedSeconds << ' ' << original.modifiedNanoseconds << ' ' << path;
+    return out.str();
   }
   static std::optional<MarkText> Parse(const std::string& text) {
     std::istringstream in(text);
     int version = 0;
     MarkText mark;
-    if (!(in >> version >> mark.inode >> mark.original.size >> mark.original.modifiedSeconds >>
-          mark.original.modifiedNanoseconds) ||
+    if (!(in >> version >> mark.inode >> mark.owner >> mark.changedSeconds >> mark.changedNanoseconds >>
+          mark.original.size >> mark.original.modifiedSeconds >> mark.original.modifiedNanoseconds) ||
         version != 1 || in.get() != ' ')
       return std::nullopt;
     std::getline(in, mark.path, '\0');
     return mark;
   }
-};
-
-// The folder and name of a path as it was written into a mark.
-std::optional<Place> PlaceOf(const std::string& path) {
-  try {
-    return os::Locate(path);
-  } catch (...) {
-    return std::nullopt;
+  // Whether `copy` is the very file the mark was made for, as the save left it.
+  bool Names(const FileInfo& copy) const {
+    return copy.id.second == inode && copy.owner == owner && copy.changedSeconds == changedSeconds &&
+           copy.changedNanoseconds == changedNanoseconds && copy.stamp.size == original.size &&
+           copy.stamp.modifiedSeconds == original.modifiedSeconds &&
+           copy.stamp.modifiedNanoseconds == original.modifiedNanoseconds;
   }
-}
+};
 
 // What an interrupted save left of a file: the copy of its original, where it is
 // (or was), whether it is still there as the save left it, and whether the file
@@ -268,66 +272,96 @@ struct LeftCopy {
   std::string shown;  // as messages show it
   bool stands = false;
   bool marked = false;
+  FileInfo found;  // the copy as it was found, when it stands
 };
 
+// Whether two descriptions are of one file as it was: the same inode, its status
+// unchanged in between.
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.id == b.id && a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
 // A file under a copy's name that is no copy to trust, in words, for `restore`.
-std::string Distrusted(const Place& folder, const std::string& name, const FileInfo* info) {
+std::string Distrusted(const Place& folder, const std::string& name, const FileInfo& info) {
   const std::string what = std::string(" ").append(ShownName(os::Shown(folder, name))).append(
       " stands where such a copy would, but ");
-  if (!info) return what + "it cannot be opened as a file (a symbolic link, say), so it was left alone.";
-  if (!info->regular) return what + "it is a folder, a pipe or a device, no file, so it was left alone.";
-  if (info->names != 1) return what + "it has other names too, so it was left alone.";
-  return what + "it belongs to user " + std::to_string(info->owner) +
+  if (!info.regular) return what + "it is a link, a folder, a pipe or a device, no file, so it was left alone.";
+  if (info.names != 1) return what + "it has other names too, so it was left alone.";
+  return what + "it belongs to user " + std::to_string(info.owner) +
          ", not to the file's owner, so it is no copy Vossik trusts, and it was left alone.";
 }
 
-// Finds what an interrupted save left of the open file at `place`. With marks, the
-// mark tells where the copy is and the copy must be that very file, as the save
-// left it; without, a copy is looked for under its name and trusted only when the
-// file's owner left it. `marks` tells which; `distrusted` what stands under a
-// copy's name that is not trusted.
-std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const FileInfo& info, bool& marks,
-                                     std::string* distrusted = nullptr) {
-  const std::optional<std::string> mark = os::MarkOf(file, marks);
-  if (mark) {
-    LeftCopy left;
-    left.marked = true;
-    const std::optional<MarkText> said = MarkText::Parse(*mark);
-    if (!said) return left;
-    left.shown = ShownName(said->path);
-    const std::optional<Place> at = PlaceOf(said->path);
-    if (!at) return left;
-    left.folder = *at;
-    left.name = at->name;
-    try {
-      const std::optional<OwnedFile> copy = os::Open(left.folder, left.name, false);
-      if (copy) {
-        const FileInfo found = os::Describe(copy->Get());
-        left.stands = found.regular && found.id.second == said->inode && found.stamp.size == said->original.size &&
-                      found.stamp.modifiedSeconds == said->original.modifiedSeconds &&
-                      found.stamp.modifiedNanoseconds == said->original.modifiedNanoseconds;
-      }
-    } catch (const StorageError&) {
-      // a link, a folder or a pipe where the copy was: not the copy
-    }
+// The copy a mark names, when it is one a save of this file made: named for the
+// file's identity (by inode alone only on the file's own device), one file with one
+// name, not the file itself, and the very file the mark was made for. Where the
+// mark's path no longer leads to it (its folders moved, or were reached another
+// way), it is looked for under its name beside the file and in the folder every
+// user reaches.
+LeftCopy MarkedCopy(const std::string& mark, const Place& place, const FileInfo& file) {
+  LeftCopy left;
+  left.marked = true;
+  const std::optional<MarkText> said = MarkText::Parse(mark);
+  if (!said) return left;
+  // Only a copy found is named: a mark, which anyone who may write the file may set,
+  // puts no words of its own into a message.
+  const std::size_t slash = said->path.rfind('/');
+  const std::string name = said->path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const auto namedFor = [&](bool withDevice) {
+    const std::string stem = ".vossik-original-" + CopyKey(file, withDevice) + "-";
+    return name.compare(0, stem.size(), stem) == 0 && name.size() == stem.size() + 6;
+  };
+  if (!namedFor(true) && !namedFor(false)) return left;
+  std::vector<std::optional<Place>> folders;
+  if (slash != std::string::npos) folders.push_back(os::OpenFolder(slash == 0 ? "/" : said->path.substr(0, slash)));
+  folders.push_back(place);
+  folders.push_back(os::SharedCopyFolder());
+  for (std::optional<Place>& folder : folders) {
+    if (!folder) continue;
+    const std::optional<FileInfo> copy = os::DescribeName(*folder, name);
+    if (!copy || !copy->regular || copy->names != 1 || copy->id == file.id || !said->Names(*copy) ||
+        (!namedFor(true) && copy->id.first != file.id.first))
+      continue;
+    left.folder = std::move(*folder);
+    left.name = name;
+    left.shown = ShownName(os::Shown(left.folder, name));
+    left.stands = true;
+    left.found = *copy;
     return left;
   }
-  // Beside the file, also where it keeps marks: Vossik 1.2.0 named its copies so.
-  std::vector<std::pair<Place, std::string>> places = {{place, LastingName(place, info, true)}};
+  return left;
+}
+
+// Finds what an interrupted save left of the open file at `place`. With marks, the
+// mark tells where the copy is and the copy must be what the mark names; without,
+// a copy is looked for under its lasting name and trusted only when the file's
+// owner left it. Beside the file, also where it keeps marks: Vossik 1.2.0 named its
+// copies so. `marks` tells which; `distrusted` what stands under a copy's name that
+// is not trusted.
+std::optional<LeftCopy> FindLeftCopy(const Place& place, NativeFile file, const FileInfo& info, bool& marks,
+                                     std::string* distrusted = nullptr) {
+  if (const std::optional<std::string> mark = os::MarkOf(file, marks)) return MarkedCopy(*mark, place, info);
+  std::vector<std::pair<Place, std::string>> places = {{place, LastingStem(place, info, true)}};
   if (!marks)
-    if (std::optional<Place> shared = os::SharedCopyFolder()) places.emplace_back(*shared, LastingName(*shared, info, false));
-  for (const auto& [folder, name] : places) {
-    if (!os::IdOfName(folder, name)) continue;
-    std::optional<FileInfo> found;
-    try {
-      if (const std::optional<OwnedFile> copy = os::Open(folder, name, false)) found = os::Describe(copy->Get());
-    } catch (const StorageError&) {
+    if (std::optional<Place> shared = os::SharedCopyFolder()) places.emplace_back(*shared, LastingStem(*shared, info, false));
+  for (const auto& [folder, stem] : places) {
+    // 1.2.0's name stands alone; where there are no marks, every copy has a hidden part.
+    std::vector<std::string> names;
+    if (marks) {
+      names.push_back(stem);
+    } else {
+      for (const std::string& name : os::NamesStartingWith(folder, stem))
+        if (HasStem(name, stem)) names.push_back(name);
     }
-    if (found && os::LeftByOwner(*found, info)) {
-      const std::string path = os::Shown(folder, name);
-      return LeftCopy{folder, name, ShownName(path), true, false};
+    for (const std::string& name : names) {
+      // What cannot be told (a mount point another user owns, say) is no copy.
+      const std::optional<FileInfo> found = os::DescribeName(folder, name);
+      if (!found) continue;
+      if (os::LeftByOwner(*found, info)) {
+        const std::string path = os::Shown(folder, name);
+        return LeftCopy{folder, name, ShownName(path), true, false, *found};
+      }
+      if (distrusted) *distrusted += Distrusted(folder, name, *found);
     }
-    if (distrusted) *distrusted += Distrusted(folder, name, found ? &*found : nullptr);
   }
   return std::nullopt;
 }
@@ -343,19 +377,15 @@ std::string InterruptedMessage(const LeftCopy& copy, const char* what) {
          " is gone or is no longer that copy (vossik-cli restore --keep keeps the file as it is).";
 }
 
-// The file's identity in the copy's name means that only copies of this file share
-// its start: those not named by a mark are loose, left by a save killed before it
-// marked the file or after it took the mark away, and go with the next save of
-// the file by whoever left them.
+// The file's identity in a copy's name means that only copies of this file share
+// its start: those made by this user and named by no mark are loose, left by a save
+// killed before it marked the file (or before the copy had its lasting name) or
+// after it took the mark away, and go with the next save of the file in place.
 void RemoveLooseCopies(const Place& folder, const std::string& stem, const FileInfo& file, const std::string& keep) {
-  for (const std::string& name : os::NamesStartingWith(folder, "." + stem + "-")) {
+  for (const std::string& name : os::NamesStartingWith(folder, stem + "-")) {
     if (name == keep) continue;
-    try {
-      const std::optional<OwnedFile> copy = os::Open(folder, name, false);
-      if (copy && os::LeftByMe(os::Describe(copy->Get()), file)) os::Remove(folder, name);
-    } catch (const StorageError&) {
-      // not a file this save left: not its to remove
-    }
+    const std::optional<FileInfo> copy = os::DescribeName(folder, name);
+    if (copy && copy->regular && os::LeftByMe(*copy, file)) os::Remove(folder, name);
   }
 }
 
@@ -446,26 +476,26 @@ FileStamp WriteStraight(Target& t, const Contents& contents) {
 class SafetyCopy {
  public:
   SafetyCopy(const Target& t) {
-    std::string stem = CopyStem(t.info, true), lasting = LastingName(t.place, t.info, true);
-    folder_ = t.place;
-    std::optional<Hidden> copy = os::CreateHidden(folder_, stem, true);
+    const NativeFile file = t.Native();
+    // Beside the file where its folder takes new files and is on its own device, so
+    // that the copy lasts as long as the file: a file mounted in place may stand in a
+    // folder held in memory.
+    std::optional<Hidden> copy;
+    const std::optional<FileId> folder = os::IdOfName(t.place, ".");
+    if (folder && folder->first == t.info.id.first) copy = Make(t, t.place);
     if (!copy) {
       std::optional<Place> shared = os::SharedCopyFolder();
       if (!shared)
-        ThrowNoSafetyCopy("the file's folder takes no new files, and no folder every user reaches lasts through a "
-                          "power cut here");
-      folder_ = std::move(*shared);
-      stem = CopyStem(t.info, false);
-      lasting = LastingName(folder_, t.info, false);
-      copy = os::CreateHidden(folder_, stem, true);
-      if (!copy) ThrowNoSafetyCopy(std::string(kAccessDenied) + ": " + ShownName(folder_.folderPath));
+        ThrowNoSafetyCopy("the file's folder takes no new files on the file's own device, and no folder every user "
+                          "reaches lasts through a power cut here");
+      copy = Make(t, *shared);
+      if (!copy) ThrowNoSafetyCopy(std::string(kAccessDenied) + ": " + ShownName(shared->folderPath));
     }
-    name_ = made_ = copy->name;
-    RemoveLooseCopies(folder_, stem, t.info, name_);
     try {
       // From file to file: a file system that shares blocks between copies makes it at once.
-      CopyFully(t.Native(), 0, copy->file.Get(), 0, t.info.stamp.size);
-      os::DressCopy(copy->file.Get(), t.info);
+      CopyFully(file, 0, copy->file.Get(), 0, t.info.stamp.size);
+      if (!os::DressCopy(copy->file.Get(), t.info))
+        throw StorageError("the file's owner could not be let read it back here");
       os::Flush(copy->file.Get());
       // Read from here on, through a file opened before it is renamed: a sync of its
       // file system through it sees what fails after.
@@ -473,12 +503,13 @@ class SafetyCopy {
       if (!reading) throw StorageError("File not found");
       file_ = std::move(*reading);
       copy->file.CloseChecked();
-      // Under its lasting name only once it is whole, so that a copy found there
-      // after a crash always holds the original.
+      // Without marks, under its lasting name only once it is whole, so that a copy
+      // found there after a crash always holds the original.
       if (!t.marks) {
-        if (!os::RenameToFree(folder_, name_, lasting))
-          throw StorageError(ShownName(os::Shown(folder_, lasting)) + " is in the way");
-        name_ = lasting;
+        std::string lasting;
+        for (int attempt = 0; attempt < 100 && name_ == made_; ++attempt)
+          if (os::RenameToFree(folder_, name_, lasting = HiddenName(lasting_.substr(1)))) name_ = lasting;
+        if (name_ == made_) throw StorageError(ShownName(os::Shown(folder_, lasting)) + " is in the way");
       }
       const std::string unsynced = os::SyncFolder(folder_, file_.Get());
       if (!unsynced.empty()) throw StorageError(unsynced);
@@ -497,10 +528,7 @@ class SafetyCopy {
   NativeFile File() const { return file_.Get(); }
   std::string Path() const { return ShownName(os::Shown(folder_, name_)); }
   // What the file is marked with while it is written.
-  std::string Mark() const {
-    const FileInfo copy = os::Describe(file_.Get());
-    return MarkText{copy.id.second, copy.stamp, os::Shown(folder_, name_)}.Text();
-  }
+  std::string Mark() const { return MarkText::Of(os::Describe(file_.Get()), os::Shown(folder_, name_)).Text(); }
   void Keep() { kept_ = true; }
   // Removed, and the removal synced where it can be: a copy that came back after a
   // crash without its mark is loose, and goes with the next save.
@@ -514,8 +542,24 @@ class SafetyCopy {
   }
 
  private:
+  // A new copy in the folder, under the name it is made under, the loose copies of
+  // this user's earlier saves of the file gone; nothing when the folder takes none.
+  std::optional<Hidden> Make(const Target& t, const Place& folder) {
+    const std::optional<FileId> at = os::IdOfName(folder, ".");
+    const bool beside = folder.folderPath == t.place.folderPath;
+    const std::string key = CopyKey(t.info, !at || at->first != t.info.id.first);
+    const std::string made = t.marks ? "vossik-original-" + key : "vossik-copying-" + key;
+    std::optional<Hidden> copy = os::CreateHidden(folder, made, true);
+    if (!copy) return copy;
+    folder_ = folder;
+    name_ = made_ = copy->name;
+    lasting_ = LastingStem(t.place, t.info, beside);
+    RemoveLooseCopies(folder_, "." + made, t.info, name_);
+    return copy;
+  }
+
   Place folder_;
-  std::string name_, made_;  // its name, and the hidden name it was made under
+  std::string name_, made_, lasting_;  // its name, the name it was made under, and the start of its lasting name
   OwnedFile file_;
   bool kept_ = false;
 };
@@ -689,13 +733,21 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
   PieceReader present(t.Native(), expected.size);
   const ByteRange changed = ChangedRange(contents, present);
   if (changed.first == changed.second && contents.Size() == expected.size) return {false, expected};
-  // Whoever is not the owner writes set-id bits away on every route.
+  // Set-id bits this user could not set again go on every route; capabilities go with
+  // a write in place, and only root may give them to a new file.
   if (t.info.ownerOnlyBits) throw StorageError(kOwnerOnlyBits);
+  if (t.info.capabilities && !os::MayGiveCapabilities()) throw StorageError(kCapabilities);
+  // A file with other names is written in place, whatever else: what that refuses, a
+  // dry run says too.
+  if (t.info.names > 1 && t.info.capabilities) throw StorageError(kCapabilities);
+  if (t.info.names > 1 && !t.marks && !os::MayWriteUnmarked(t.info)) throw StorageError(kOnlyTheOwnerInPlace);
   if (!write) return {true, expected};
   // A file with one name is replaced by a new file renamed over it; where the rename
   // cannot keep everything the file has, or the folder refuses it, and for a file
-  // with more names, it is written in place.
-  if (t.info.names == 1) {
+  // with more names, it is written in place. So is an original put back: the file
+  // keeps the identity that names its copies, whose maker's next save takes any
+  // that stay.
+  if (t.info.names == 1 && purpose != Purpose::Restore) {
     if (batch && BatchAccess::HasRoom(*batch)) {
       if (const auto stamp = BatchAccess::Add(*batch, t, contents, expected)) return {true, *stamp};
     } else if (const auto stamp = ReplaceByRename(t, contents, expected)) {
@@ -718,13 +770,12 @@ Rewritten Rewrite(const std::string& path, const Contents& contents, const std::
 // or "".
 std::string RemoveCopy(const LeftCopy& copy) {
   if (!copy.stands) return "";
+  // Only the copy that was found: the name may have been given to another file since.
+  const std::optional<FileInfo> now = os::DescribeName(copy.folder, copy.name);
+  if (!now || !SameFile(*now, copy.found)) return "";
   if (!os::Remove(copy.folder, copy.name)) {
-    try {
-      const std::optional<OwnedFile> stays = os::Open(copy.folder, copy.name, false);
-      return stays ? std::string(kAccessDenied) : "";
-    } catch (...) {
-      return CurrentFailureMessage();
-    }
+    const std::optional<FileInfo> stays = os::DescribeName(copy.folder, copy.name);
+    return stays && SameFile(*stays, copy.found) ? std::string(kAccessDenied) : "";
   }
   os::SyncFolder(copy.folder, kNoFile);
   return "";
@@ -752,19 +803,19 @@ Rewritten RewriteFile(const std::string& path, const Contents& contents, const s
 }
 
 File OpenForLoad(const std::string& path, bool forWriting) {
-  for (;;) {
+  // A save that waited before this load may have put a new file under the name: the
+  // load goes for that one, a few times at most, as the name may also stand for
+  // nothing now, or lead elsewhere than the path the system opened (/proc/self/fd).
+  for (int attempt = 0;; ++attempt) {
     File file = forWriting ? File::OpenExisting(path) : File::OpenForReading(path);
     const FileInfo info = os::Describe(file.Native());
     if (!info.regular) return file;  // a pipe or a device: nothing to lock or to find
     const Place place = os::Locate(path);
     if (!HeldLock::Find(info.id)) {
       Locked locked = WaitForLock(place, file.Native(), info.id, true);
-      if (locked.result == os::Locking::Replaced) continue;
-      if (locked.result == os::Locking::Held) {
-        // A save that waited before this load may have put a new file under the name.
-        if (os::IdOfName(place, place.name) != info.id) continue;
-        file.HoldLock(std::move(locked.holder));
-      }
+      const auto named = [&] { return os::IdOfName(place, place.name); };
+      if (attempt < 8 && locked.result != os::Locking::NoLocks && named() && named() != info.id) continue;
+      if (locked.result == os::Locking::Held) file.HoldLock(std::move(locked.holder));
     }
     bool marks = true;
     if (const std::optional<LeftCopy> copy = FindLeftCopy(place, file.Native(), info, marks))
@@ -786,13 +837,17 @@ void RestoreInterruptedSave(const std::string& path) {
   try {
     const std::optional<OwnedFile> opened = os::Open(copy.folder, copy.name, false);
     if (!opened) throw StorageError("File not found");
-    original = ReadAllOf(opened->Get(), os::Describe(opened->Get()).stamp.size);
+    // What was opened must be what was found: the name may have been given to
+    // another file in between.
+    const FileInfo read = os::Describe(opened->Get());
+    if (!SameFile(read, copy.found)) throw StorageError("File not found");
+    original = ReadAllOf(opened->Get(), read.stamp.size);
   } catch (...) {
     throw StorageError("The copy " + copy.shown + " of the file's contents from before the interrupted save could not "
                        "be read (" + CurrentFailureMessage() + "), so nothing was restored.");
   }
   Rewrite(path, Contents(original), t.info.stamp, WritePolicy::Write, nullptr, Purpose::Restore);
-  // Written in place, the file carries the mark still; replaced, the old one did.
+  // Written in place, the file carries the mark still.
   if (copy.marked) {
     os::Unmark(t.Native());
     os::Flush(t.Native());
@@ -804,13 +859,14 @@ void RestoreInterruptedSave(const std::string& path) {
 
 void KeepAfterInterruptedSave(const std::string& path) {
   const Interrupted found = FindInterrupted(path);
+  // The copy goes first: one that stays keeps its mark, and says where the original is.
+  if (const std::string failure = RemoveCopy(found.copy); !failure.empty())
+    throw StorageError("The copy " + found.copy.shown + " of the file's contents from before the interrupted save "
+                       "could not be removed (" + failure + "), so the file is left as it is, still marked.");
   if (found.copy.marked) {
     os::Unmark(found.target.Native());
     os::Flush(found.target.Native());
   }
-  if (const std::string failure = RemoveCopy(found.copy); !failure.empty())
-    throw StorageError("The file is kept as it is, but the copy " + found.copy.shown +
-                       " of its contents from before the interrupted save could not be removed (" + failure + ").");
 }
 
 RewriteBatch::RewriteBatch() : room_(os::BatchRoom()) {}

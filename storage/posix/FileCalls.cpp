@@ -56,9 +56,75 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& st) {
   if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) ThrowPlatformError(EACCES);
 }
 
-// The name a path finally stands for, through any symbolic links, also when the
-// last one points at nothing yet: saving there creates the file the link names.
-std::string FollowLinks(std::string path) {
+// A folder's path with every symbolic link in it followed, each only as the kernel's
+// fs.protected_symlinks would let it be followed: also a link in the middle of a
+// path, which another user could plant in a sticky folder. A whole path, so that
+// messages and marks name the folder wherever the path was given from; relative to
+// the working folder only where that is deeper than a path may be.
+std::string ResolveFolder(const std::string& path) {
+  std::vector<std::string> rest;
+  const auto push = [&rest](const std::string& p) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= p.size();) {
+      const std::size_t slash = std::min(p.find('/', at), p.size());
+      parts.push_back(p.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+  };
+  push(path);
+  // The path so far: "" is the root, and a `relative` one starts at the working folder.
+  std::string done;
+  bool relative = false;
+  if (path.front() != '/') {
+    std::string here(PATH_MAX, '\0');
+    if (::getcwd(here.data(), here.size())) done = here.c_str() == std::string("/") ? "" : here.c_str();
+    else relative = true, done = ".";
+  }
+  for (int hops = 0; !rest.empty();) {
+    const std::string part = rest.front();
+    rest.erase(rest.begin());
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      const std::size_t slash = done.rfind('/');
+      const bool above = relative && (slash == std::string::npos || done.compare(slash + 1, std::string::npos, "..") == 0);
+      if (above) done += "/..";  // above the working folder, whose path cannot be told
+      else done = done.substr(0, slash == std::string::npos ? 0 : slash);
+      continue;
+    }
+    const std::string candidate = done + "/" + part;
+    struct stat st {};
+    if (Sys().fstatat(AT_FDCWD, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowPlatformError(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      done = candidate;
+      continue;
+    }
+    if (++hops > 40) ThrowPlatformError(ELOOP);
+    CheckLinkMayBeFollowed(candidate, st);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = Sys().readlinkat(AT_FDCWD, candidate.c_str(), target.data(), target.size());
+    if (length <= 0) ThrowPlatformError(length < 0 ? errno : ENOENT);
+    target.resize(static_cast<std::size_t>(length));
+    if (target.front() == '/') {
+      done.clear();
+      relative = false;
+    }
+    push(target);
+  }
+  return done.empty() ? "/" : done;
+}
+
+// A name in the folder `folder` (a path without links), as a path.
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The name a path finally stands for, in a folder whose path holds no link, through
+// any symbolic links, also when the last one points at nothing yet: saving there
+// creates the file the link names. Each link, in the folders or at the end, is
+// followed only as fs.protected_symlinks would let it be.
+std::string FollowLinks(const std::string& given) {
+  std::string path = Join(ResolveFolder(FolderOf(given)), NameOf(given));
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
     if (Sys().fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -72,9 +138,27 @@ std::string FollowLinks(std::string path) {
     if (length < 0) ThrowPlatformError(errno);
     if (length == 0) return path;
     destination.resize(static_cast<std::size_t>(length));
-    path = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
+    const std::string next = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
+    path = Join(ResolveFolder(FolderOf(next)), NameOf(next));
   }
   ThrowPlatformError(ELOOP);
+}
+
+// When the file at `name` in `folder` (the folder itself for "") was made, in
+// nanoseconds; 0 where the file system does not tell.
+std::int64_t BornAt(int folder, const char* name) {
+  struct statx st {};
+  const int flags = AT_SYMLINK_NOFOLLOW | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+  if (Sys().statx(folder, name, flags, STATX_BTIME, &st) != 0 || !(st.stx_mask & STATX_BTIME)) return 0;
+  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+}
+
+// Whether this process is in the group.
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) != groups.begin() + std::max(count, 0);
 }
 
 // Vossik's lock: one byte far beyond any file's end.
@@ -85,7 +169,7 @@ std::string ProcessName(pid_t pid) {
   std::string name;
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::getline(comm, name);
-  return "process " + std::to_string(pid) + (name.empty() ? "" : ", " + name);
+  return "process " + std::to_string(pid) + (name.empty() ? "" : ", " + ShownName(name));
 }
 
 std::string gSharedCopyFolder = "/var/tmp";
@@ -170,6 +254,18 @@ std::optional<int> FlagsOf(int fd) {
   return std::nullopt;
 }
 
+// Whether a folder lets no name in it be removed or renamed (append-only or
+// immutable): told by statx, which also answers for a folder open only to be passed
+// through, where the flags cannot be read.
+bool KeepsEveryName(int folder) {
+  struct statx st {};
+  constexpr auto kKeeping = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  if (Sys().statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &st) == 0 && (st.stx_attributes_mask & kKeeping))
+    return st.stx_attributes & kKeeping;
+  const std::optional<int> flags = FlagsOf(folder);
+  return flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+}
+
 // Gives `to` the owner's flags of `from`; false when it cannot have them all (some
 // can only be set on an empty file, or by root).
 bool CopyFlags(int from, int to) {
@@ -195,6 +291,20 @@ Place Locate(const std::string& path) {
   return place;
 }
 
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  struct stat st {};
+  if (Sys().fstatat(Fd(folder.Folder()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  FileInfo info = InfoFrom(st);
+  info.born = BornAt(Fd(folder.Folder()), name.c_str());
+  return info;
+}
+
+std::optional<Place> OpenFolder(const std::string& path) {
+  const int fd = OpenFolderFd(path);
+  if (fd < 0) return std::nullopt;
+  return Place{path, "", std::make_shared<OwnedFile>(fd)};
+}
+
 std::string Shown(const Place& folder, const std::string& name) { return folder.folderPath + "/" + name; }
 
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting) {
@@ -209,10 +319,13 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 FileInfo Describe(NativeFile file) {
   const struct stat st = StatOf(Fd(file));
   FileInfo info = InfoFrom(st);
-  // A write by anyone but root clears set-user-ID, and set-group-ID where the group
-  // may run the file; only the owner (or root) may set them again.
-  const bool cleared = (st.st_mode & S_ISUID) || ((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
-  info.ownerOnlyBits = cleared && ::geteuid() != 0 && ::geteuid() != st.st_uid;
+  info.born = BornAt(Fd(file), "");
+  // A write by anyone but root clears set-user-ID, which the owner may set again,
+  // and, by anyone outside the file's group (Linux 6.2 on, whether the group may run
+  // the file or not), set-group-ID, which only an owner in that group may set again.
+  const uid_t me = ::geteuid();
+  const bool setUid = st.st_mode & S_ISUID, setGid = st.st_mode & S_ISGID;
+  info.ownerOnlyBits = me != 0 && ((setUid && me != st.st_uid) || (setGid && !InGroup(st.st_gid)));
   info.capabilities = S_ISREG(st.st_mode) && Sys().fgetxattr(Fd(file), "security.capability", nullptr, 0) >= 0;
   return info;
 }
@@ -255,8 +368,7 @@ LockTry TryLock(const Place&, NativeFile file, const FileId&, bool shared, Owned
 std::optional<Hidden> CreateHidden(const Place& folder, const std::string& stem, bool ownerOnly) {
   // An append-only or immutable folder would keep a hidden file for ever: none is
   // made there.
-  const std::optional<int> flags = FlagsOf(Fd(folder.Folder()));
-  if (flags && (*flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) return std::nullopt;
+  if (KeepsEveryName(Fd(folder.Folder()))) return std::nullopt;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = HiddenName(stem);
     const int fd = Sys().openat(Fd(folder.Folder()), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -439,44 +551,39 @@ std::optional<Place> SharedCopyFolder() {
   struct statfs fs {};
   if (Sys().fstat(fd, &st) != 0 || Sys().fstatfs(fd, &fs) != 0) return std::nullopt;
   // Root's, sticky, and kept on a disk: what /var/tmp is for.
-  const bool sticky = (st.st_mode & S_ISVTX) && st.st_uid == 0;
+  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0;
   const bool lasts = fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
   if (!sticky || !lasts) return std::nullopt;
   return place;
 }
 
-void DressCopy(NativeFile copy, const FileInfo& original) {
+bool DressCopy(NativeFile copy, const FileInfo& original) {
   const int fd = Fd(copy);
   // The original's time: the copy tells when the contents it holds were written.
   const struct timespec times[2] = {{0, UTIME_OMIT},
                                     {static_cast<time_t>(original.stamp.modifiedSeconds),
                                      static_cast<long>(original.stamp.modifiedNanoseconds)}};
   if (Sys().futimens(fd, times) != 0) ThrowPlatformError(errno);
-  // Root hands the copy to the file's owner. Anyone else keeps it and lets the
-  // file's group read it where the file does; the owner, where the group does not
-  // take the owner in, is let read it by an ACL entry of its own.
+  // For its maker and the file's owner alone: a folder or an ACL may keep others
+  // from the file that the copy's mode cannot tell. Root hands it to the owner;
+  // anyone else lets the owner read it by an ACL entry of its own.
   const uid_t me = ::geteuid();
   if (me == 0 && Sys().fchown(fd, original.owner, original.group) != 0) ThrowPlatformError(errno);
-  const bool ownGroup = me == 0 || Sys().fchown(fd, static_cast<uid_t>(-1), original.group) == 0;
-  const mode_t mode = 0600 | (ownGroup ? original.mode & 0040 : 0) | (original.mode & 0004);
-  if (Sys().fchmod(fd, mode) != 0) ThrowPlatformError(errno);
-  if (me != 0 && me != original.owner && !(original.mode & 0004)) {
-    // version 2, then tag, permissions and id for each entry
-    const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
-      return std::array<std::uint8_t, 8>{static_cast<std::uint8_t>(tag),         static_cast<std::uint8_t>(tag >> 8),
-                                         static_cast<std::uint8_t>(permissions), 0,
-                                         static_cast<std::uint8_t>(id),          static_cast<std::uint8_t>(id >> 8),
-                                         static_cast<std::uint8_t>(id >> 16),    static_cast<std::uint8_t>(id >> 24)};
-    };
-    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-    std::vector<std::uint8_t> acl = {2, 0, 0, 0};
-    for (const auto& e : {entry(0x01, 6, kNoId), entry(0x02, 4, original.owner),
-                          entry(0x04, (mode & 0040) ? 4 : 0, kNoId), entry(0x10, 4, kNoId),
-                          entry(0x20, 0, kNoId)})
-      acl.insert(acl.end(), e.begin(), e.end());
-    // Where the file system keeps no ACLs, the owner reads it as root would have to.
-    Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0);
-  }
+  if (Sys().fchmod(fd, 0600) != 0) ThrowPlatformError(errno);
+  if (me == 0 || me == original.owner) return true;
+  // version 2, then tag, permissions and id for each entry
+  const auto entry = [](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    return std::array<std::uint8_t, 8>{static_cast<std::uint8_t>(tag),         static_cast<std::uint8_t>(tag >> 8),
+                                       static_cast<std::uint8_t>(permissions), 0,
+                                       static_cast<std::uint8_t>(id),          static_cast<std::uint8_t>(id >> 8),
+                                       static_cast<std::uint8_t>(id >> 16),    static_cast<std::uint8_t>(id >> 24)};
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::vector<std::uint8_t> acl = {2, 0, 0, 0};
+  for (const auto& e : {entry(0x01, 6, kNoId), entry(0x02, 4, original.owner), entry(0x04, 0, kNoId),
+                        entry(0x10, 4, kNoId), entry(0x20, 0, kNoId)})
+    acl.insert(acl.end(), e.begin(), e.end());
+  return Sys().fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
 }
 
 bool LeftByOwner(const FileInfo& copy, const FileInfo& file) {
@@ -488,6 +595,8 @@ bool LeftByMe(const FileInfo& copy, const FileInfo& file) {
 }
 
 void UseSharedCopyFolder(const std::string& path) { gSharedCopyFolder = path; }
+
+bool MayGiveCapabilities() { return ::geteuid() == 0; }
 
 bool MayWriteUnmarked(const FileInfo& file) { return ::geteuid() == 0 || ::geteuid() == file.owner; }
 

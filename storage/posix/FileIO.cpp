@@ -154,6 +154,8 @@ FileInfo InfoFrom(const struct stat& st) {
   info.mode = st.st_mode & 07777;
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.changedSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  info.changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
   return info;
 }
 

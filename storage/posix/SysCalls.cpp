@@ -21,7 +21,7 @@ const SysCalls kRealSysCalls = {RealOpenAt, ::pread,     ::write,     ::pwrite, 
                                 ::fchown,   ::fchmod,     ::flistxattr, ::fgetxattr, ::fsetxattr,
                                 ::unlinkat, RealLock,      ::syncfs,     ::fstat,     ::fstatat,
                                 ::readlinkat, ::mkdirat,  ::fremovexattr, RealFcntl, ::fstatfs, RealIoctl,
-                                ::futimens};
+                                ::futimens, ::statx};
 SysCalls gSys = kRealSysCalls;
 
 }  // namespace

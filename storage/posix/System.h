@@ -51,6 +51,9 @@ struct SysCalls {
   int (*fstatfs)(int fd, struct statfs* st);
   int (*ioctl)(int fd, unsigned long request, int* argument);  // the inode flags
   int (*futimens)(int fd, const struct timespec times[2]);
+#if defined(__linux__)
+  int (*statx)(int folder, const char* path, int flags, unsigned mask, struct statx* into);
+#endif
 };
 SysCalls& Sys();
 void ResetSysCalls();

@@ -36,6 +36,12 @@ Place Locate(const std::string& path) {
   return Place{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), nullptr};
 }
 
+std::optional<Place> OpenFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Place{path, "", nullptr};
+}
+
 std::string Shown(const Place& folder, const std::string& name) { return PathOf(folder, name); }
 
 std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool forWriting) {
@@ -48,6 +54,12 @@ std::optional<OwnedFile> Open(const Place& folder, const std::string& name, bool
 FileInfo Describe(NativeFile file) {
   struct stat st {};
   if (::fstat(Fd(file), &st) != 0) ThrowPlatformError(errno);
+  return InfoFrom(st);
+}
+
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  struct stat st {};
+  if (::lstat(PathOf(folder, name).c_str(), &st) != 0) return std::nullopt;
   return InfoFrom(st);
 }
 
@@ -120,9 +132,10 @@ std::optional<std::string> MarkOf(NativeFile, bool& supported) {
 void Unmark(NativeFile) {}
 std::optional<Place> SharedCopyFolder() { return std::nullopt; }
 void UseSharedCopyFolder(const std::string&) {}
-void DressCopy(NativeFile, const FileInfo&) {}
+bool DressCopy(NativeFile, const FileInfo&) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayGiveCapabilities() { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }
 
 }  // namespace vossik::storage::os

@@ -87,6 +87,12 @@ Place Locate(const std::string& path) {
   return Place{Narrow(FolderOf(full)), Narrow(NameOf(full)), nullptr};
 }
 
+std::optional<Place> OpenFolder(const std::string& path) {
+  const std::wstring full = FullPath(path);
+  if (!OwnedFile(Native(OpenToLook(full))).IsOpen()) return std::nullopt;
+  return Place{Narrow(full), "", nullptr};
+}
+
 std::string Shown(const Place& folder, const std::string& name) {
   const std::string path = folder.folderPath + "\\" + name;
   return path.rfind("\\\\?\\", 0) == 0 ? path.substr(4) : path;
@@ -111,8 +117,22 @@ FileInfo Describe(NativeFile file) {
   return info;
 }
 
+std::optional<FileInfo> DescribeName(const Place& folder, const std::string& name) {
+  const OwnedFile h(Native(OpenToLook(PathOf(folder, name), FILE_FLAG_OPEN_REPARSE_POINT)));
+  if (!h.IsOpen()) return std::nullopt;
+  try {
+    FileInfo info = Describe(h.Get());
+    if (InformationOf(AsHandle(h.Get())).dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+      info.regular = false;
+    return info;
+  } catch (const StorageError&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<FileId> IdOfName(const Place& folder, const std::string& name) {
-  const OwnedFile h(Native(OpenToLook(PathOf(folder, name))));
+  // "." is the folder itself, which a path in the form every W call takes cannot name so.
+  const OwnedFile h(Native(OpenToLook(name == "." ? Wide(folder.folderPath) : PathOf(folder, name))));
   BY_HANDLE_FILE_INFORMATION info{};
   if (h.IsOpen() && Win().GetFileInformationByHandle(AsHandle(h.Get()), &info)) return IdOf(info);
   if (NotFound(GetLastError())) return std::nullopt;
@@ -294,9 +314,10 @@ std::optional<std::string> MarkOf(NativeFile, bool& supported) {
   return std::nullopt;
 }
 void Unmark(NativeFile) {}
-void DressCopy(NativeFile, const FileInfo&) {}
+bool DressCopy(NativeFile, const FileInfo&) { return true; }
 bool LeftByOwner(const FileInfo& copy, const FileInfo&) { return copy.regular && copy.names == 1; }
 bool LeftByMe(const FileInfo&, const FileInfo&) { return true; }
+bool MayGiveCapabilities() { return true; }
 bool MayWriteUnmarked(const FileInfo&) { return true; }
 
 // The user's own: Windows gives no folder every user may write without reading or

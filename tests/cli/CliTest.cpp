@@ -308,6 +308,12 @@ TEST_F(Cli, NamesAreQuotedAndNoClosedPipeOrSignalDecidesWhatIsWrittenOrLeavesAHi
                             "; not written: none\n");
   EXPECT_TRUE(storage::ReadMapBlock(odd) == block && storage::ReadMapBlock(plain) == block);
   EXPECT_EQ(Run({"show", dir.File("missing\x01.vsk")}).err, "$'" + dir.File("missing") + "\\x01.vsk': File not found\n");
+  EXPECT_EQ(Run({"show", dir.File("x\u202egpj.vsk")}).err, "$'" + dir.File("x") + "\\u202egpj.vsk': File not found\n")
+      << "a mark that turns the text's direction";
+  EXPECT_EQ(Run({"show", dir.File("x\xc0\x8a.vsk")}).err, "$'" + dir.File("x") + "\\xc0\\x8a.vsk': File not found\n")
+      << "a newline written as UTF-8 forbids it";
+  EXPECT_EQ(Run({"show", dir.File("x\U000E0041.vsk")}).err, "$'" + dir.File("x") + "\\U000e0041.vsk': File not found\n")
+      << "a character of no width";
 
   // A signal while it waits for another Vossik's save of the second map: it stops
   // there, and the first, which waited to be saved with it, is not written either.
@@ -344,6 +350,8 @@ TEST_F(Cli, WrongUsageExitsTwoAndWritesNothing) {
   EXPECT_EQ(Run({"edit", map, "--reset", "--clear"}).status, 2);
   EXPECT_EQ(Run({"edit", map, "--player", "1", "--allow", "Footman"}).status, 2) << "no section";
   EXPECT_EQ(Run({"edit", map, "--player", "17", "--section", "1", "--allow", "Footman"}).status, 2);
+  EXPECT_EQ(Run({"export", map, map}).status, 2) << "a map given as OUT by a slip";
+  EXPECT_EQ(Run({"edit", map, "--section", "\x1b[2J", "--reset"}).err.rfind("--section: no section $'\"\\x1b[2J\"';", 0), 0u);
   const Outcome unknown = Run({"edit", map, "--section", "1", "--player", "1", "--deny", "Fotman"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("nearest: \"Footman\""), std::string::npos) << unknown.err;

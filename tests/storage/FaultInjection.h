@@ -25,9 +25,9 @@ constexpr Call kFileSync = Call::Flush;  // puts one file's bytes on disk
 enum class Call {
   Open, PRead, Write, PWrite, Fsync, Close, Rename, Link, CopyRange,
   Fallocate, Truncate, Chown, Chmod, ListXattr, GetXattr, SetXattr, Unlink, Lock, SyncFs,
-  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl, StatFs, Ioctl, SetTimes,
+  Stat, StatAt, ReadLink, MakeFolder, RemoveXattr, Fcntl, StatFs, Ioctl, SetTimes, StatX,
 };
-constexpr std::size_t kCallKinds = 28;
+constexpr std::size_t kCallKinds = 29;
 constexpr Call kFileSync = Call::Fsync;
 #endif
 // Whether a call only looks, changing nothing on disk.

@@ -304,8 +304,18 @@ TEST(RewriteFile, AGroupMembersSaveWhereItMayNotCreateKeepsItsCopyWhereTheOwnerF
   const std::vector<std::string> copies = EntriesOf(shared);
   ASSERT_EQ(copies.size(), 1u);
   const std::string copy = shared + "/" + copies[0];
-  EXPECT_EQ(StatOf(copy).st_mode & 07777, 0640u) << "as readable as the map, to its group";
-  EXPECT_EQ(StatOf(copy).st_gid, kSharedGroup);
+
+  // Another member is told where the copy is, though only its maker and the file's
+  // owner may read it, and cannot keep the file as it is while the copy stays.
+  EXPECT_EQ(RunAs({kNobody, kNobody, {kSharedGroup}}, [&] {
+              const std::string read = FailureOf([&] { OpenForLoad(path, false); });
+              if (read.find("Its contents from before that save are in " + copy) == std::string::npos)
+                return "the load said '" + read + "'";
+              const std::string kept = FailureOf([&] { KeepAfterInterruptedSave(path); });
+              return kept.find("could not be removed") == std::string::npos ? "keep said '" + kept + "'" : "";
+            }),
+            "");
+  const ino_t inode = StatOf(path).st_ino;
 
   // The owner, in another environment, learns of it, can read the copy, and restores it.
   EXPECT_EQ(RunAs(owner, [&] {
@@ -322,8 +332,10 @@ TEST(RewriteFile, AGroupMembersSaveWhereItMayNotCreateKeepsItsCopyWhereTheOwnerF
             }),
             "");
   EXPECT_EQ(ReadBytes(path), original);
-  EXPECT_EQ(RunAs({kNobody, kNobody, {}},
-                  [&] { return ::open(copy.c_str(), O_RDONLY) < 0 ? "" : std::string("anyone may read the copy"); }),
+  EXPECT_EQ(StatOf(path).st_ino, inode) << "put back in place, the file keeps the identity its copies are named by";
+  // Nor anyone else, in the map's group or not: a folder or an ACL may keep them from the map.
+  EXPECT_EQ(RunAs({kNobody, kNobody, {kSharedGroup}},
+                  [&] { return ::open(copy.c_str(), O_RDONLY) < 0 ? "" : std::string("another may read the copy"); }),
             "");
 
   // The member's next save takes its loose copy away; with nowhere every user would
@@ -534,20 +546,24 @@ TEST(RewriteFile, ASaveInPlaceFinishesBeforeCtrlCAndAKilledOneIsFoundAndRestored
   EXPECT_EQ(SignalAtFirstWriteInPlace(path, Pattern(9000, 4), SIGKILL), SIGKILL);
   std::vector<std::string> left = dir.Entries();
   ASSERT_EQ(left.size(), 3u);
-  const std::string copy = dir.File(left[0]);
   EXPECT_EQ(left[0].rfind(".vossik-original-" + std::to_string(StatOf(path).st_ino) + "-", 0), 0u);
-  EXPECT_EQ(ReadBytes(copy), original);
-  for (const auto& use : std::vector<std::function<void()>>{[&] { ReadMapBlock(path); },
-                                                            [&] { WriteRestrictionsIntoPud(path, Block{}); }}) {
+  EXPECT_EQ(ReadBytes(dir.File(left[0])), original);
+  // Found still where the folder that holds both was moved since, as after a crash a
+  // disk may be mounted somewhere else.
+  const std::string moved = dir.Path() + "-moved", copy = moved + "/" + left[0], file = moved + "/m.pud";
+  ASSERT_EQ(::rename(dir.Path().c_str(), moved.c_str()), 0);
+  for (const auto& use : std::vector<std::function<void()>>{[&] { ReadMapBlock(file); },
+                                                            [&] { WriteRestrictionsIntoPud(file, Block{}); }}) {
     const std::string message = FailureOf(use);
     EXPECT_EQ(message.rfind("An earlier save of the file was interrupted, so nothing was ", 0), 0u) << message;
     EXPECT_NE(message.find(copy), std::string::npos) << message;
   }
-  RestoreInterruptedSave(path);
-  EXPECT_EQ(ReadBytes(path), original);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"m.pud", "second.pud"}));
-  EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(path); }), kNothingToRestore);
-  EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(path, Block{}); }), "");
+  RestoreInterruptedSave(file);
+  EXPECT_EQ(ReadBytes(file), original);
+  EXPECT_EQ(EntriesOf(moved), (std::vector<std::string>{"m.pud", "second.pud"}));
+  EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(file); }), kNothingToRestore);
+  EXPECT_EQ(FailureOf([&] { WriteRestrictionsIntoPud(file, Block{}); }), "");
+  ASSERT_EQ(::rename(moved.c_str(), dir.Path().c_str()), 0);
 }
 
 TEST(RewriteFile, ANewFileNeverTakesANameAnotherProgramTookMeanwhile) {
@@ -618,6 +634,19 @@ TEST(RewriteFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(planted, Block{}); }); }),
             "File access denied");
   EXPECT_EQ(ReadBytes(important), Bytes(384, 7));
+  // Nor one to a folder, in the middle of a path, also where the path ends in a link
+  // that leads on.
+  const std::string folderLink = shared + "/maps", theirs = Folder(dir, "theirs", kSomeoneElse, kSomeoneElse, 0755);
+  ASSERT_EQ(::symlink(important.c_str(), (theirs + "/leads-on.vsk").c_str()), 0);
+  for (const auto& [to, name] : {std::pair{home, "important.vsk"}, std::pair{theirs, "leads-on.vsk"}}) {
+    std::filesystem::remove(folderLink);
+    ASSERT_EQ(::symlink(to.c_str(), folderLink.c_str()), 0);
+    ASSERT_EQ(::lchown(folderLink.c_str(), kSomeoneElse, kSomeoneElse), 0);
+    EXPECT_EQ(RunAs({kOwner, kOwner, {}},
+                    [&] { return FailureOf([&] { WriteVskFile(folderLink + "/" + name, Block{}); }); }),
+              "File access denied");
+  }
+  EXPECT_EQ(ReadBytes(important), Bytes(384, 7));
   // The saver's own link there is followed.
   ASSERT_EQ(::lchown(planted.c_str(), kOwner, kOwner), 0);
   EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(planted, Block{}); }); }), "");
@@ -634,6 +663,12 @@ TEST(RewriteFile, SetIdBitsOnlyTheOwnerMaySetAgainAreNeverWrittenAway) {
   EXPECT_EQ(RunAs({kSomeoneElse, kSomeoneElse, {kSharedGroup}},
                   [&] { return FailureOf([&] { WriteVskFile(path, Block{}); }); }),
             kOwnerOnlyBits);
+  // Nor by the owner outside the file's group, whom the system lets set no set-group-ID,
+  // whether the group may run the file or not.
+  Own(path, kOwner, kSharedGroup, 02664);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { WriteVskFile(path, Block{}); }); }),
+            kOwnerOnlyBits);
+  Own(path, kOwner, kSharedGroup, 06674);
   EXPECT_EQ(ReadBytes(path), Bytes(384, 1));
   EXPECT_EQ(StatOf(path).st_mode & 07777, 06674u);
 }
@@ -732,21 +767,60 @@ TEST(RewriteFile, WhereTheFileSystemKeepsNoMarksACopyIsFoundByItsNameAndOnlyTheO
   EXPECT_EQ(ReadBytes(path), original);
 }
 
-TEST(RewriteFile, MapsWhoseLongNamesAgreeKeepCopiesOfTheirOwn) {
+TEST(RewriteFile, AMarkCountsOnlyForACopyASaveOfTheFileMadeAndLeftAsItWas) {
+  NEEDS_ROOT();
   TempDir dir;
-  const std::string first = dir.File(std::string(240, 'm') + "-one.pud"), second = dir.File(std::string(240, 'm') + "-two.pud");
-  const Bytes one = Pattern(700, 1), two = Pattern(800, 2);
-  for (const auto& [path, bytes] : {std::pair{first, one}, std::pair{second, two}}) {
-    WriteBytes(path, bytes);
-    ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0);  // so written in place
+  const std::string shared = Folder(dir, "tmp", 0, 0, 01777), home = Folder(dir, "home", kOwner, kOwner, 0755);
+  const std::string path = shared + "/gift.pud", secret = home + "/campaign.pud";
+  WriteBytes(path, Pattern(500, 1));
+  Own(path, kSomeoneElse, kSomeoneElse, 0666);
+  WriteBytes(secret, Pattern(600, 2));
+  Own(secret, kOwner, kOwner, 0600);
+  // Whoever may write a file may mark it: here with a mark that names another user's
+  // file, or the file itself, as its copy, in every other respect as a save would.
+  for (const std::string& named : {secret, path}) {
+    struct stat st = StatOf(named);
+    const std::string mark = "1 " + std::to_string(st.st_ino) + " " + std::to_string(st.st_uid) + " " +
+                             std::to_string(st.st_ctim.tv_sec) + " " + std::to_string(st.st_ctim.tv_nsec) + " " +
+                             std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+                             std::to_string(st.st_mtim.tv_nsec) + " " + named;
+    ASSERT_EQ(::setxattr(path.c_str(), "user.vossik.save-in-place", mark.data(), mark.size(), 0), 0);
+    EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] {
+                const std::string restored = FailureOf([&] { RestoreInterruptedSave(path); });
+                // Nor does a message repeat what such a mark says.
+                if (restored.find("is gone or is no longer that copy") == std::string::npos ||
+                    restored.find(named) != std::string::npos)
+                  return "restore said '" + restored + "'";
+                return FailureOf([&] { KeepAfterInterruptedSave(path); });
+              }),
+              "");
+    EXPECT_EQ(ReadBytes(path), Pattern(500, 1));
+    EXPECT_EQ(ReadBytes(secret), Pattern(600, 2));
   }
-  EXPECT_EQ(SignalAtFirstWriteInPlace(first, Pattern(900, 3), SIGKILL), SIGKILL);
-  EXPECT_EQ(FailureOf([&] { OpenForLoad(second, false); }), "");
-  EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(second); }), kNothingToRestore);
-  EXPECT_EQ(ReadBytes(second), two);
-  RestoreInterruptedSave(first);
-  EXPECT_EQ(ReadBytes(first), one);
-  EXPECT_EQ(dir.Entries().size(), 4u);
+}
+
+TEST(RewriteFile, MapsWhoseLongNamesAgreeKeepCopiesOfTheirOwnWithMarksOrWithout) {
+  // A name as long as a copy's name may keep whole, and a longer one cut to the same start.
+  const std::string shortName = std::string(196, 's') + ".pud", longName = shortName + std::string(40, 'x') + ".pud";
+  for (const bool marks : {true, false}) {
+    SCOPED_TRACE(marks ? "with marks" : "without");
+    TempDir dir;
+    const std::string first = dir.File(longName), second = dir.File(shortName);
+    const Bytes one = Pattern(700, 1), two = Pattern(800, 2);
+    for (const auto& [path, bytes] : {std::pair{first, one}, std::pair{second, two}}) {
+      WriteBytes(path, bytes);
+      ASSERT_EQ(::link(path.c_str(), (path.substr(0, path.size() - 4) + ".lnk").c_str()), 0);  // so written in place
+    }
+    FaultInjector injector;
+    if (!marks) injector.Arm({Call::GetXattr, 1, ENOTSUP, false, true});
+    EXPECT_EQ(SignalAtFirstWriteInPlace(first, Pattern(900, 3), SIGKILL), SIGKILL);
+    EXPECT_EQ(FailureOf([&] { OpenForLoad(second, false); }), "");
+    EXPECT_EQ(FailureOf([&] { RestoreInterruptedSave(second); }).rfind(kNothingToRestore, 0), 0u);
+    EXPECT_EQ(ReadBytes(second), two);
+    RestoreInterruptedSave(first);
+    EXPECT_EQ(ReadBytes(first), one);
+    EXPECT_EQ(dir.Entries().size(), 4u);
+  }
 }
 
 TEST(RewriteFile, AFileWithCapabilitiesIsNeverWrittenWhereTheyWouldBeLost) {
@@ -761,12 +835,21 @@ TEST(RewriteFile, AFileWithCapabilitiesIsNeverWrittenWhereTheyWouldBeLost) {
                                      0,    0,    0,    0,    0,    0,    0, 0};
   if (::setxattr(path.c_str(), "security.capability", capability, sizeof capability, 0) != 0)
     GTEST_SKIP() << "this file system keeps no capabilities";
-  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { RewriteFile(path, Pattern(1000, 2)); }); }),
-            kCapabilities);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}},
+                  [&] {
+                    return FailureOf([&] { RewriteFile(path, Pattern(1000, 2)); }) + "|" + FailureOf([&] {
+                             RewriteFile(path, Contents(Pattern(1000, 2)), std::nullopt, WritePolicy::DryRun);
+                           });
+                  }),
+            std::string(kCapabilities) + "|" + kCapabilities);
   EXPECT_EQ(ReadBytes(path), Pattern(1000, 1));
   EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
   RewriteFile(path, Pattern(1000, 2));  // root gives the new file the capabilities
   EXPECT_EQ(Attribute(path, "security.capability").size(), sizeof capability);
+  // With another name it is written in place, where not even root keeps them: a dry run says so too.
+  ASSERT_EQ(::link(path.c_str(), (folder + "/second.pud").c_str()), 0);
+  EXPECT_EQ(FailureOf([&] { RewriteFile(path, Contents(Pattern(1000, 3)), std::nullopt, WritePolicy::DryRun); }),
+            kCapabilities);
 }
 
 TEST(RewriteFile, AnAppendOnlyFolderKeepsNoHiddenFileAndAnImmutableFileSaysWhy) {
@@ -795,6 +878,17 @@ TEST(RewriteFile, AnAppendOnlyFolderKeepsNoHiddenFileAndAnImmutableFileSaysWhy) 
   ASSERT_TRUE(setFlag(path, FS_IMMUTABLE_FL, true));
   EXPECT_EQ(FailureOf([&] { RewriteFile(path, Pattern(1000, 3)); }), "File access denied: the file is immutable (chattr +i)");
   setFlag(path, FS_IMMUTABLE_FL, false);
+  // Its owner may pass it but not list it, so its flags cannot be read through it.
+  ::chown(folder.c_str(), kOwner, kOwner);
+  Own(path, kOwner, kOwner, 0644);
+  ASSERT_TRUE(setFlag(folder, FS_APPEND_FL, true));
+  ::chmod(folder.c_str(), 0300);
+  EXPECT_EQ(RunAs({kOwner, kOwner, {}}, [&] { return FailureOf([&] { RewriteFile(path, Pattern(800, 4)); }); }), "");
+  ::chmod(folder.c_str(), 0755);
+  setFlag(folder, FS_APPEND_FL, false);
+  EXPECT_EQ(ReadBytes(path), Pattern(800, 4));
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"a.pud"});
+  EXPECT_TRUE(EntriesOf(shared).empty());
   os::UseSharedCopyFolder("/var/tmp");
 }
 

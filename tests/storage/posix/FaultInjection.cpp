@@ -112,7 +112,7 @@ const char* Name(Call call) {
       "open",      "pread",  "write",      "pwrite",    "fsync",    "close",    "rename", "link",
       "copy_file_range", "fallocate", "ftruncate", "fchown", "fchmod", "flistxattr", "fgetxattr", "fsetxattr",
       "unlinkat", "fcntl(lock)", "syncfs", "fstat", "fstatat", "readlinkat", "mkdirat", "fremovexattr", "fcntl", "fstatfs",
-      "ioctl", "futimens"};
+      "ioctl", "futimens", "statx"};
   return kNames[static_cast<std::size_t>(call)];
 }
 
@@ -146,12 +146,13 @@ void FaultInjector::Wrap() {
   sys.fstatfs = Faulty<Call::StatFs, ::fstatfs>::Run;
   sys.ioctl = Faulty<Call::Ioctl, RealIoctl>::Run;
   sys.futimens = Faulty<Call::SetTimes, ::futimens>::Run;
+  sys.statx = Faulty<Call::StatX, ::statx>::Run;
 }
 
 bool OnlyLooks(Call call) {
   switch (call) {
     case Call::PRead: case Call::ListXattr: case Call::GetXattr: case Call::Lock:
-    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl: case Call::StatFs:
+    case Call::Stat: case Call::StatAt: case Call::ReadLink: case Call::Fcntl: case Call::StatFs: case Call::StatX:
       return true;
     default:
       return false;
