@@ -15,8 +15,9 @@
 #                         run every test under wine, and pack the zip and the installer
 #   ./dev.sh web          build the page in the browser into build-web/site/, pack
 #                         build-web/vossik-VERSION-web.zip and serve it at http://127.0.0.1:8080/
-#   ./dev.sh web-test     build the page, run the tests compiled to WebAssembly under node, and
-#                         drive the page in headless Chromium against vossik-cli
+#   ./dev.sh web-test [--engines chromium,firefox,webkit] [--bench] [--screenshots FOLDER]
+#                         build the page, run the tests compiled to WebAssembly under node, and
+#                         drive the page in Chromium, Firefox and WebKit against vossik-cli
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,7 +28,7 @@ package_packages=(dpkg-dev file desktop-file-utils appstream lintian libxml2-uti
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 qt_windows_packages=(dpkg-dev ninja-build zip nsis)
 web_packages=(emscripten googletest zip)
-web_test_packages=(chromium chromium-driver python3-selenium)
+web_test_packages=(chromium chromium-driver firefox-esr webkit2gtk-driver xvfb python3-selenium python3-websocket)
 
 install_missing() {
   local missing=()
@@ -244,10 +245,10 @@ case "${1:-}" in
     build_web
     (cd build-web && ctest --output-on-failure)
     # Debian's python, which has Debian's selenium.
-    /usr/bin/python3 tests/web/PageTest.py build-web/site build/vossik-cli
+    /usr/bin/python3 tests/web/PageTest.py build-web/site build/vossik-cli build/tests/editor-replay "${@:2}"
     ;;
   *)
-    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows|web|web-test" >&2
+    echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows|web|web-test [--engines LIST] [--bench] [--screenshots FOLDER]" >&2
     exit 2
     ;;
 esac

@@ -12,5 +12,7 @@ const char* const kErrorCaption = "Error";
 const char* const kInformationCaption = "Information";
 
 const char* const kFileMenuCaption = "&File";
+const char* const kExtrasMenuCaption = "&Extras";
+const char* const kEditSavedGameCaption = "&Edit a saved game...";
 
 }  // namespace vossik

@@ -15,5 +15,8 @@ extern const char* const kInformationCaption;
 
 // The File menu; its commands stand in the table of commands.
 extern const char* const kFileMenuCaption;
+// The Extras menu and its one item, which opens the saved-game editor.
+extern const char* const kExtrasMenuCaption;
+extern const char* const kEditSavedGameCaption;
 
 }  // namespace vossik

@@ -335,9 +335,9 @@ void MainWindow::BuildMenu() {
   BuildSectionMenu(bar);
   BuildPlayerMenu(bar);
 
-  QMenu* extras = bar->addMenu("&Extras");
+  QMenu* extras = bar->addMenu(kExtrasMenuCaption);
   extras->setObjectName("Extras1");
-  QAction* edit = AddAction(extras, "Editasavedgame1", "&Edit a saved game...");
+  QAction* edit = AddAction(extras, "Editasavedgame1", kEditSavedGameCaption);
   connect(edit, &QAction::triggered, this, [this] { services_.ExecModal(*editor_); });
 
   auto* about = new QAction("&About", this);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/WindowTexts.h"
+#include "savedgame/EditorTexts.h"
 #include "savedgame/Objectives.h"
 #include "ui/Widgets.h"
 
@@ -15,8 +16,10 @@ namespace vossik::ui {
 
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top) {
-  auto* button = new QPushButton(text, parent);
+QString Text(const char* name) { return QString::fromUtf8(savedgame::ControlNamed(name).caption); }
+
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top) {
+  auto* button = new QPushButton(Text(name), parent);
   button->setObjectName(name);
   button->setGeometry(left, top, 75, 25);
   return button;
@@ -27,19 +30,19 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
 ObjectiveBrowser::ObjectiveBrowser(UiServices& services, QWidget* parent)
     : QDialog(parent), services_(services) {
   setObjectName("BuiltinObjForm");
-  setWindowTitle("BuiltinObjForm");
+  setWindowTitle(Text("BuiltinObjForm"));
   resize(455, 247);
 
   SideButtons = new QWidget(this);
   SideButtons->setObjectName("Panel1");
   SideButtons->setFixedWidth(92);
-  BtPrev = MakeButton(SideButtons, "BtPrev", "&Previous", 8, 8);
-  BtNext = MakeButton(SideButtons, "BtNext", "&Next", 8, 40);
+  BtPrev = MakeButton(SideButtons, "BtPrev", 8, 8);
+  BtNext = MakeButton(SideButtons, "BtNext", 8, 40);
   ChoiceButtons = new QWidget(SideButtons);
   ChoiceButtons->setObjectName("Panel4");
   ChoiceButtons->setFixedHeight(66);
-  BtSelect = MakeButton(ChoiceButtons, "BtSelect", "&Select", 8, 1);
-  BtCancel = MakeButton(ChoiceButtons, "BtCancel", "&Cancel", 8, 33);
+  BtSelect = MakeButton(ChoiceButtons, "BtSelect", 8, 1);
+  BtCancel = MakeButton(ChoiceButtons, "BtCancel", 8, 33);
   BtSelect->setDefault(true);
   auto* side = new QVBoxLayout(SideButtons);
   side->setContentsMargins(0, 72, 0, 0);
@@ -48,7 +51,7 @@ ObjectiveBrowser::ObjectiveBrowser(UiServices& services, QWidget* parent)
 
   TextPanel = new QWidget(this);
   TextPanel->setObjectName("Panel3");
-  StatusPanel = new QLabel("StatusPanel", TextPanel);
+  StatusPanel = new QLabel(Text("StatusPanel"), TextPanel);
   StatusPanel->setObjectName("StatusPanel");
   StatusPanel->setFixedHeight(25);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -119,8 +122,7 @@ void ObjectiveBrowser::ShowNext() {
 
 void ObjectiveBrowser::Select() {
   if (savedgame::NeedsRescueCount(CurrentObjective)) {
-    services_.ShowMessage(MessageIcon::Information, kInformationCaption,
-                          "Don't forget to set the number of units to rescue.", this);
+    services_.ShowMessage(MessageIcon::Information, kInformationCaption, savedgame::kRescueReminder, this);
   }
   accept();
 }

@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "core/WindowTexts.h"
-#include "savedgame/NumberEntry.h"
+#include "savedgame/EditorTexts.h"
 #include "ui/ObjectiveBrowser.h"
 #include "ui/Widgets.h"
 
@@ -54,8 +54,15 @@ using savedgame::ObjectiveKind;
 
 constexpr int kEditHeight = 24;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width = 0) {
-  auto* label = new QLabel(text, parent);
+QString Text(const char* name) { return QString::fromUtf8(savedgame::ControlNamed(name).caption); }
+
+void SetHint(QWidget* widget, const char* name) {
+  const char* hint = savedgame::ControlNamed(name).hint;
+  if (*hint) widget->setToolTip(QString::fromUtf8(hint));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width = 0) {
+  auto* label = new QLabel(Text(name), parent);
   label->setObjectName(name);
   label->move(left, top);
   label->adjustSize();
@@ -63,24 +70,33 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
   return label;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect geometry, const char* hint = nullptr) {
-  auto* edit = new QLineEdit(text, parent);
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
+  auto* edit = new QLineEdit(Text(name), parent);
   edit->setObjectName(name);
   edit->setGeometry(geometry.x(), geometry.y(), geometry.width(), kEditHeight);
-  if (hint) edit->setToolTip(hint);
+  SetHint(edit, name);
   return edit;
 }
 
 template <typename Button>
-Button* MakeButton(QWidget* parent, const char* name, const char* text, QRect geometry, const char* hint = nullptr) {
-  auto* button = new Button(text, parent);
+Button* MakeButton(QWidget* parent, const char* name, QRect geometry) {
+  auto* button = new Button(Text(name), parent);
   button->setObjectName(name);
   button->setGeometry(geometry);
-  if (hint) button->setToolTip(hint);
+  SetHint(button, name);
   return button;
 }
 
-QString Hex(std::uint16_t word) { return QString("$%1").arg(word, 4, 16, QChar('0')).toUpper(); }
+QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, const QStringList& items) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(name);
+  list->setGeometry(geometry.x(), geometry.y(), geometry.width(), kEditHeight);
+  list->addItems(items);
+  list->setCurrentIndex(-1);
+  SetHint(list, name);
+  TakeWheelOnlyWithFocus(*list);
+  return list;
+}
 
 void Chain(const std::vector<QWidget*>& order) {
   QWidget* previous = nullptr;
@@ -93,11 +109,8 @@ void Chain(const std::vector<QWidget*>& order) {
 }  // namespace
 
 QStringList LevelItems() {
-  QStringList items{"  (none)"};
-  for (int n = 1; n <= 14; ++n) items << QString("%1 Human").arg(n, 3);
-  for (int n = 1; n <= 14; ++n) items << QString("%1 Orc").arg(n, 3);
-  for (int n = 1; n <= 12; ++n) items << QString("X%1 Human").arg(n, 2);
-  for (int n = 1; n <= 12; ++n) items << QString("X%1 Orc").arg(n, 2);
+  QStringList items;
+  for (const std::string& item : savedgame::LevelItems()) items << QString::fromStdString(item);
   return items;
 }
 
@@ -107,7 +120,7 @@ SavedGameEditor::SavedGameEditor(UiServices& services, Settings& settings, QWidg
       settings_(settings) {
   setObjectName("EdSavedForm");
   setAcceptDrops(true);
-  setWindowTitle("Edit saved game");
+  setWindowTitle(Text("EdSavedForm"));
   BuildControls();
   resize(438, 466);
 }
@@ -119,7 +132,7 @@ void SavedGameEditor::BuildControls() {
   SettingsScroll->setObjectName("ScrollBox1");
   SettingsScroll->setFrameShape(QFrame::NoFrame);
   // "&Save" keeps Alt+S: a second mnemonic on the same letter would only move the focus.
-  Pages->addTab(SettingsScroll, "Settings");
+  Pages->addTab(SettingsScroll, Text("TabSheet1"));
   Pages->widget(0)->setObjectName("TabSheet1");
   auto* box = new QWidget;
   box->resize(417, 362);
@@ -141,87 +154,70 @@ void SavedGameEditor::BuildControls() {
                EdNumRescue,   RbRescueNPCs,   EdNumBuiltin, BtBuiltin,      EdVicCondition,
                EdVicRescue,   EdVicRegion,    BtLoad,       BtSave,         BtExit};
   Chain(tabOrder_);
-  MakeFields();
+  for (const savedgame::BoxField& field : savedgame::BoxFields)
+    boxes_[static_cast<std::size_t>(field.box)] = findChild<QLineEdit*>(field.name);
   ConnectHandlers();
 }
 
 void SavedGameEditor::BuildHeaderControls(QWidget* box) {
-  MakeLabel(box, "Label9", "Title:", 8, 12);
-  EdTitle = MakeEdit(box, "EdTitle", "", {48, 8, 313, 0},
-                     "The name of the game as it appears in WarCraft's load/save dialog box");
+  MakeLabel(box, "Label9", 8, 12);
+  EdTitle = MakeEdit(box, "EdTitle", {48, 8, 313, 0});
   titleValidator_ = new TitleValidator(EdTitle);
   EdTitle->setValidator(titleValidator_);
   // A text the validator cut to fit is set anew, which clears the modified mark; it
   // is still the user's edit.
   connect(EdTitle, &QLineEdit::textEdited, EdTitle, [this] { EdTitle->setModified(true); });
-  MakeLabel(box, "Label1", "This level is entry", 8, 44);
-  EdMapNo = MakeEdit(box, "EdMapNo", "000", {120, 40, 41, 0},
-                     "This determines what level is loaded when this one is finished.");
-  MakeLabel(box, "Label2", "- 1000 of maindat.war", 168, 44);
-  MakeLabel(box, "Label3", "Era:", 8, 76);
-  EraCombo = new QComboBox(box);
-  EraCombo->setObjectName("EraCombo");
-  EraCombo->setGeometry(40, 72, 121, kEditHeight);
-  EraCombo->addItems({"Forest", "Winter", "Wasteland", "Swamp"});
-  EraCombo->setCurrentIndex(-1);
-  EraCombo->setToolTip("Terrain type used in game");
-  TakeWheelOnlyWithFocus(*EraCombo);
-  MakeLabel(box, "Label4", "(better don't touch this)", 168, 76);
-  MakeLabel(box, "Label5", "Map Song:", 8, 108);
-  EdSong = MakeEdit(box, "EdSong", "000", {80, 104, 41, 0}, "The song currently played in the game.");
-  CbCustomGame = MakeButton<QCheckBox>(box, "CbCustomGame", "Custom game", {8, 144, 129, 20},
-                                       "If checked, no other level is loaded after victory.");
-  CbFog = MakeButton<QCheckBox>(box, "CbFog", "Fog of War enabled", {160, 144, 153, 20}, "Pretty obvious, eh ?");
+  MakeLabel(box, "Label1", 8, 44);
+  EdMapNo = MakeEdit(box, "EdMapNo", {120, 40, 41, 0});
+  MakeLabel(box, "Label2", 168, 44);
+  MakeLabel(box, "Label3", 8, 76);
+  QStringList eras;
+  for (const char* era : savedgame::EraNames) eras << era;
+  EraCombo = MakeList(box, "EraCombo", {40, 72, 121, 0}, eras);
+  MakeLabel(box, "Label4", 168, 76);
+  MakeLabel(box, "Label5", 8, 108);
+  EdSong = MakeEdit(box, "EdSong", {80, 104, 41, 0});
+  CbCustomGame = MakeButton<QCheckBox>(box, "CbCustomGame", {8, 144, 129, 20});
+  CbFog = MakeButton<QCheckBox>(box, "CbFog", {160, 144, 153, 20});
 }
 
 void SavedGameEditor::BuildObjectiveControls(QWidget* box) {
-  ObjectivesBox = new QGroupBox("Objectives", box);
+  ObjectivesBox = new QGroupBox(Text("GroupBox1"), box);
   ObjectivesBox->setObjectName("GroupBox1");
   ObjectivesBox->setGeometry(8, 168, 401, 185);
-  MakeLabel(ObjectivesBox, "Label6", "Same as in level", 8, 24, 113);
-  ComboLevels = new QComboBox(ObjectivesBox);
-  ComboLevels->setObjectName("ComboLevels");
-  ComboLevels->setGeometry(128, 20, 97, kEditHeight);
-  ComboLevels->addItems(LevelItems());
-  ComboLevels->setCurrentIndex(-1);
-  TakeWheelOnlyWithFocus(*ComboLevels);
-  RbBuiltin = MakeButton<QRadioButton>(ObjectivesBox, "RbBuiltin", "Built-in", {8, 56, 105, 20},
-                                       "Select a built-in objective");
-  RbDestroyAll = MakeButton<QRadioButton>(ObjectivesBox, "RbDestroyAll", "Destroy all", {8, 88, 105, 20});
+  MakeLabel(ObjectivesBox, "Label6", 8, 24, 113);
+  ComboLevels = MakeList(ObjectivesBox, "ComboLevels", {128, 20, 97, 0}, LevelItems());
+  RbBuiltin = MakeButton<QRadioButton>(ObjectivesBox, "RbBuiltin", {8, 56, 105, 20});
+  RbDestroyAll = MakeButton<QRadioButton>(ObjectivesBox, "RbDestroyAll", {8, 88, 105, 20});
   RbDestroyAll->setChecked(true);
-  RbRescue = MakeButton<QRadioButton>(ObjectivesBox, "RbRescue", "Rescue", {8, 120, 105, 20}, "A custom rescue objective");
-  RbManual = MakeButton<QRadioButton>(ObjectivesBox, "RbManual", "Set manually", {8, 152, 105, 20},
-                                      "Set the objective data manually");
+  RbRescue = MakeButton<QRadioButton>(ObjectivesBox, "RbRescue", {8, 120, 105, 20});
+  RbManual = MakeButton<QRadioButton>(ObjectivesBox, "RbManual", {8, 152, 105, 20});
 
   PanelBuildIn = new QWidget(ObjectivesBox);
   PanelBuildIn->setObjectName("PanelBuildIn");
   PanelBuildIn->setGeometry(128, 52, 241, 26);
-  BtBuiltin = MakeButton<QPushButton>(PanelBuildIn, "BtBuiltin", "Select...", {0, 0, 161, 25},
-                                      "Select a built-in objective");
-  MakeLabel(PanelBuildIn, "Label11", "#", 176, 4);
-  EdNumBuiltin = MakeEdit(PanelBuildIn, "EdNumBuiltin", "0", {192, 0, 41, 0},
-                          "Some built-in objectives require to set a number of units to rescue");
+  BtBuiltin = MakeButton<QPushButton>(PanelBuildIn, "BtBuiltin", {0, 0, 161, 25});
+  MakeLabel(PanelBuildIn, "Label11", 176, 4);
+  EdNumBuiltin = MakeEdit(PanelBuildIn, "EdNumBuiltin", {192, 0, 41, 0});
 
   PanelRescue = new QWidget(ObjectivesBox);
   PanelRescue->setObjectName("PanelRescue");
   PanelRescue->setGeometry(128, 116, 265, 26);
-  EdNumRescue = MakeEdit(PanelRescue, "EdNumRescue", "0", {0, 1, 57, 0}, "Number of units to rescue");
+  EdNumRescue = MakeEdit(PanelRescue, "EdNumRescue", {0, 1, 57, 0});
   EdNumRescue->setAccessibleName(EdNumRescue->toolTip());  // no label stands beside it
-  RbRescueUnits = MakeButton<QRadioButton>(PanelRescue, "RbRescueUnits", "Units", {64, 3, 57, 20}, "any units");
+  RbRescueUnits = MakeButton<QRadioButton>(PanelRescue, "RbRescueUnits", {64, 3, 57, 20});
   RbRescueUnits->setChecked(true);
-  RbRescueNPCs = MakeButton<QRadioButton>(
-      PanelRescue, "RbRescueNPCs", "Units with hero flag", {128, 3, 137, 20},
-      "The units to rescue must have the hero-flag set. By default only non-expansion NPCs have that.");
+  RbRescueNPCs = MakeButton<QRadioButton>(PanelRescue, "RbRescueNPCs", {128, 3, 137, 20});
 
   PanelManual = new QWidget(ObjectivesBox);
   PanelManual->setObjectName("PanelManual");
   PanelManual->setGeometry(128, 148, 265, 26);
-  MakeLabel(PanelManual, "Label7", "Cnd", 0, 5);
-  EdVicCondition = MakeEdit(PanelManual, "EdVicCondition", "$0100", {32, 1, 49, 0});
-  MakeLabel(PanelManual, "Label8", "Rsc", 88, 5);
-  EdVicRescue = MakeEdit(PanelManual, "EdVicRescue", "$0000", {120, 1, 49, 0});
-  MakeLabel(PanelManual, "Label10", "Reg", 176, 5);
-  EdVicRegion = MakeEdit(PanelManual, "EdVicRegion", "$0000", {208, 1, 49, 0});
+  MakeLabel(PanelManual, "Label7", 0, 5);
+  EdVicCondition = MakeEdit(PanelManual, "EdVicCondition", {32, 1, 49, 0});
+  MakeLabel(PanelManual, "Label8", 88, 5);
+  EdVicRescue = MakeEdit(PanelManual, "EdVicRescue", {120, 1, 49, 0});
+  MakeLabel(PanelManual, "Label10", 176, 5);
+  EdVicRegion = MakeEdit(PanelManual, "EdVicRegion", {208, 1, 49, 0});
   // The rescue buttons form a group of their own, apart from the objective buttons.
   auto* rescueGroup = new QButtonGroup(this);
   rescueGroup->addButton(RbRescueUnits);
@@ -238,71 +234,45 @@ void SavedGameEditor::BuildButtonPanel() {
   layout->setSpacing(0);
   layout->addWidget(Pages);
   layout->addWidget(ButtonPanel);
-  BtLoad = MakeButton<QPushButton>(ButtonPanel, "BtLoad", "&Load", {8, 8, 75, 25});
-  BtSave = MakeButton<QPushButton>(ButtonPanel, "BtSave", "&Save", {96, 8, 75, 25});
+  BtLoad = MakeButton<QPushButton>(ButtonPanel, "BtLoad", {8, 8, 75, 25});
+  BtSave = MakeButton<QPushButton>(ButtonPanel, "BtSave", {96, 8, 75, 25});
   BtSave->setEnabled(false);
-  BtExit = MakeButton<QPushButton>(ButtonPanel, "BtExit", "E&xit", {296, 8, 75, 25});
+  BtExit = MakeButton<QPushButton>(ButtonPanel, "BtExit", {296, 8, 75, 25});
   setMinimumSize(BtExit->geometry().right() + 9, 160);
   // No button takes Enter: it would load or save from inside a box.
   for (QPushButton* b : {BtLoad, BtSave, BtExit, BtBuiltin}) b->setAutoDefault(false);
 }
 
-void SavedGameEditor::MakeFields() {
-  using savedgame::SavedGameImage;
-  const auto rescueNumber = [](const SavedGameImage& image) { return QString::number(image.VicRescue() & 0xFF); };
-  const char* const kWordMessage = "\"%1\" is not a valid word value (0-65535).";
-  const char* const kNumberMessage = "Invalid value (0-255).";
-  const char* const kVictoryMessage = "Invalid value (0-$FFFF).";
-  fields_ = {
-      {EdTitle, [](const SavedGameImage& image) { return QString::fromLatin1(image.Title()); },
-       [this](std::uint16_t) { image_.SetTitle(EdTitle->text().toLatin1().toStdString()); }, 0, nullptr,
-       Refill::None},
-      {EdMapNo, [](const SavedGameImage& image) { return QString::number(image.MapNo()); },
-       [this](std::uint16_t value) { image_.SetMapNo(value); }, 0xFFFF, kWordMessage, Refill::None},
-      {EdSong, [](const SavedGameImage& image) { return QString::number(image.Song()); },
-       [this](std::uint16_t value) { image_.SetSong(value); }, 0xFFFF, kWordMessage, Refill::None},
-      {EdNumBuiltin, rescueNumber, [this](std::uint16_t value) { image_.SetVicRescue(value); }, 255, kNumberMessage,
-       Refill::Objective},
-      {EdNumRescue, rescueNumber,
-       [this](std::uint16_t value) {
-         image_.SetVicRescue(value);
-         image_.SetVicCondition(savedgame::kRescue);
-         if (RbRescueNPCs->isChecked()) image_.SetVicRescue(image_.VicRescue() | savedgame::RescueHeroFlag);
-       },
-       255, kNumberMessage, Refill::Objective},
-      {EdVicCondition, [](const SavedGameImage& image) { return Hex(image.VicCondition()); },
-       [this](std::uint16_t value) { image_.SetVicCondition(value); }, 0xFFFF, kVictoryMessage,
-       Refill::ObjectiveKeepingRadio},
-      {EdVicRescue, [](const SavedGameImage& image) { return Hex(image.VicRescue()); },
-       [this](std::uint16_t value) { image_.SetVicRescue(value); }, 0xFFFF, kVictoryMessage,
-       Refill::ObjectiveKeepingRadio},
-      {EdVicRegion, [](const SavedGameImage& image) { return Hex(image.VicRegion()); },
-       [this](std::uint16_t value) { image_.SetVicRegion(value); }, 0xFFFF, kVictoryMessage,
-       Refill::ObjectiveKeepingRadio},
-  };
-}
-
 void SavedGameEditor::ConnectHandlers() {
-  for (const Field& field : fields_) field.box->installEventFilter(this);
+  for (QLineEdit* box : boxes_) box->installEventFilter(this);
   connect(BtLoad, &QPushButton::clicked, this, &SavedGameEditor::AskAndLoad);
   connect(BtSave, &QPushButton::clicked, this, &SavedGameEditor::AskAndSave);
   connect(BtExit, &QPushButton::clicked, this, &QDialog::reject);
   connect(BtBuiltin, &QPushButton::clicked, this, &SavedGameEditor::BrowseObjectives);
-  connect(EraCombo, &QComboBox::activated, this, &SavedGameEditor::EraChosen);
-  connect(ComboLevels, &QComboBox::activated, this, &SavedGameEditor::LevelChosen);
+  connect(EraCombo, &QComboBox::activated, this, [this](int index) { model_.ChooseEra(index); });
+  connect(ComboLevels, &QComboBox::activated, this, [this](int index) {
+    if (!objectiveUpdating_) Show(model_.ChooseLevel(index), nullptr);
+  });
   // The flags are written only when the user changes them, never by a refill.
-  connect(CbCustomGame, &QCheckBox::clicked, this, [this] { image_.SetCustomGame(CbCustomGame->isChecked()); });
-  connect(CbFog, &QCheckBox::clicked, this, [this] { image_.SetFog(CbFog->isChecked()); });
+  connect(CbCustomGame, &QCheckBox::clicked, this, [this] { model_.SetCustomGame(CbCustomGame->isChecked()); });
+  connect(CbFog, &QCheckBox::clicked, this, [this] { model_.SetFog(CbFog->isChecked()); });
   // A radio button's handler runs when it becomes selected, by the user or by code;
-  // "Set manually" needs none.
-  const std::pair<QRadioButton*, void (SavedGameEditor::*)()> radios[] = {
-      {RbBuiltin, &SavedGameEditor::BuiltinChosen}, {RbDestroyAll, &SavedGameEditor::DestroyAllChosen},
-      {RbRescue, &SavedGameEditor::RescueChosen},   {RbRescueUnits, &SavedGameEditor::RescueChosen},
-      {RbRescueNPCs, &SavedGameEditor::RescueChosen},
+  // what the code selects is no choice of the user's.
+  const auto rescueText = [this] { return EdNumRescue->text().toStdString(); };
+  const std::pair<QRadioButton*, savedgame::ObjectiveKind> objectives[] = {
+      {RbBuiltin, savedgame::ObjectiveKind::Builtin},
+      {RbDestroyAll, savedgame::ObjectiveKind::DestroyAll},
+      {RbRescue, savedgame::ObjectiveKind::Rescue},
+      {RbManual, savedgame::ObjectiveKind::Manual},
   };
-  for (const auto& [radio, handler] : radios) {
-    connect(radio, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
-      if (on) (this->*handler)();
+  for (const auto& [radio, kind] : objectives) {
+    connect(radio, &QRadioButton::toggled, this, [this, kind = kind, rescueText](bool on) {
+      if (on && !objectiveUpdating_) Show(model_.ChooseObjective(kind, rescueText()), EdNumRescue);
+    });
+  }
+  for (QRadioButton* radio : {RbRescueUnits, RbRescueNPCs}) {
+    connect(radio, &QRadioButton::toggled, this, [this, radio, rescueText](bool on) {
+      if (on && !objectiveUpdating_) Show(model_.ChooseHeroesOnly(radio == RbRescueNPCs, rescueText()), EdNumRescue);
     });
   }
 }
@@ -326,29 +296,27 @@ bool SavedGameEditor::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-const SavedGameEditor::Field& SavedGameEditor::FieldOf(const QLineEdit* box) const {
-  return *std::find_if(fields_.begin(), fields_.end(), [box](const Field& field) { return field.box == box; });
+savedgame::Box SavedGameEditor::BoxOf(const QLineEdit* box) const {
+  return static_cast<savedgame::Box>(std::find(boxes_.begin(), boxes_.end(), box) - boxes_.begin());
 }
 
-QString SavedGameEditor::TextOfImage(const QLineEdit* box) const { return FieldOf(box).read(image_); }
+QString SavedGameEditor::TextOfGame(const QLineEdit* box) const {
+  return QString::fromStdString(model_.TextOf(BoxOf(box)));
+}
 
 bool SavedGameEditor::CommitBox(QLineEdit* box) {
-  const Field& field = FieldOf(box);
+  const savedgame::Box which = BoxOf(box);
   // The objective's boxes take nothing while a refill writes them.
-  if (field.refill != Refill::None && objectiveUpdating_) return true;
-  std::uint16_t value = 0;
-  if (field.limit > 0) {
-    const auto number = savedgame::ParseNumber(box->text().toStdString(), field.limit);
-    if (!number) {
-      InvalidEntry(box, QString(field.message).replace("%1", box->text()));
-      return false;
-    }
-    value = static_cast<std::uint16_t>(*number);
-  }
-  field.write(value);
-  box->setModified(false);
-  if (field.refill != Refill::None) UpdateObjectiveControls(field.refill == Refill::Objective);
-  return true;
+  if (savedgame::BoxFields[static_cast<std::size_t>(which)].objective && objectiveUpdating_) return true;
+  const savedgame::Outcome outcome = model_.Enter(which, box->text().toStdString());
+  if (!outcome.refused) box->setModified(false);
+  Show(outcome, box);
+  return !outcome.refused;
+}
+
+void SavedGameEditor::Show(const savedgame::Outcome& outcome, QLineEdit* box) {
+  if (outcome.refused) InvalidEntry(box, QString::fromStdString(*outcome.refused));
+  else if (outcome.refilled) ShowObjective();
 }
 
 void SavedGameEditor::InvalidEntry(QLineEdit* box, const QString& text) {
@@ -368,9 +336,9 @@ void SavedGameEditor::ShowError(const std::string& text) {
 
 void SavedGameEditor::AskForFirstGame() {
   if (!AskAndLoad()) {
-    services_.ShowMessage(MessageIcon::Warning, "Warning", "No save file loaded. The editor may behave strangely.",
-                          this);
-    ComboLevels->setCurrentIndex(0);
+    services_.ShowMessage(MessageIcon::Warning, savedgame::kWarningCaption, savedgame::kNoGameLoaded, this);
+    model_.NothingLoaded();
+    ComboLevels->setCurrentIndex(model_.Level());
   }
 }
 
@@ -380,10 +348,10 @@ bool SavedGameEditor::AskAndLoad() {
 
 bool SavedGameEditor::LoadGame(const std::string& path) {
   dialogs_.openDialog.fileName = path;
-  if (!commands::RunGuarded(*this, [&] { image_.Load(path); })) return false;
+  if (!commands::RunGuarded(*this, [&] { model_.Load(path); })) return false;
   settings_.SetFolderOf(QString::fromStdString(path));
   dialogs_.saveDialog.fileName = path;
-  FillControls();
+  ShowGame();
   BtSave->setEnabled(true);
   return true;
 }
@@ -399,14 +367,16 @@ void SavedGameEditor::dropEvent(QDropEvent* event) {
   LoadGame(path.toUtf8().toStdString());
 }
 
-void SavedGameEditor::FillControls() {
-  titleValidator_->limit = std::max(kTitleKept, static_cast<int>(TextOfImage(EdTitle).size()));
-  for (const Field& field : fields_)
-    if (field.refill == Refill::None) field.box->setText(field.read(image_));
-  EraCombo->setCurrentIndex(image_.Era() <= 3 ? image_.Era() : -1);
-  CbCustomGame->setChecked(image_.CustomGame());
-  CbFog->setChecked(image_.Fog());
-  UpdateObjectiveControls(true);
+void SavedGameEditor::ShowGame() {
+  titleValidator_->limit = static_cast<int>(model_.TitleLimit());
+  for (const savedgame::BoxField& field : savedgame::BoxFields) {
+    QLineEdit* box = boxes_[static_cast<std::size_t>(field.box)];
+    if (!field.objective) box->setText(TextOfGame(box));
+  }
+  EraCombo->setCurrentIndex(model_.Era());
+  CbCustomGame->setChecked(model_.Image().CustomGame());
+  CbFog->setChecked(model_.Image().Fog());
+  ShowObjective();
 }
 
 void SavedGameEditor::AskAndSave() {
@@ -414,7 +384,7 @@ void SavedGameEditor::AskAndSave() {
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   if (box && box->window() == this && box->isModified() && !CommitBox(box)) return;
   commands::FileDialogSpec& dialog = dialogs_.saveDialog;
-  if (RunFileDialog(dialog) && commands::RunGuarded(*this, [&] { image_.Save(dialog.fileName); }))
+  if (RunFileDialog(dialog) && commands::RunGuarded(*this, [&] { model_.Save(dialog.fileName); }))
     settings_.SetFolderOf(QString::fromStdString(dialog.fileName));
 }
 
@@ -443,65 +413,35 @@ bool SavedGameEditor::focusNextPrevChild(bool next) {
 void SavedGameEditor::done(int result) {
   // What was typed but not committed belongs to this showing: it must not reach
   // the image later, when the box next loses the focus.
-  for (const Field& field : fields_) {
-    if (field.box->isModified()) field.box->setText(field.read(image_));
+  for (QLineEdit* box : boxes_) {
+    if (box->isModified()) box->setText(TextOfGame(box));
   }
   QDialog::done(result);
 }
 
-void SavedGameEditor::EraChosen() {
-  if (EraCombo->currentIndex() >= 0) image_.SetEra(static_cast<std::uint16_t>(EraCombo->currentIndex()));
-}
-
-void SavedGameEditor::LevelChosen() {
-  if (objectiveUpdating_) return;
-  const int level = ComboLevels->currentIndex();
-  if (level < 1) return;
-  image_.SetVictory(savedgame::LevelObjectives[static_cast<std::size_t>(level)]);
-  UpdateObjectiveControls(true);
-}
-
-void SavedGameEditor::BuiltinChosen() {
-  if (objectiveUpdating_ || !RbBuiltin->isChecked()) return;
-  image_.SetVicCondition(image_.VicCondition() & 0x00FF);
-  UpdateObjectiveControls(true);
-}
-
 void SavedGameEditor::BrowseObjectives() {
-  browser_->ShowEntry(image_.VicCondition() & 0xFF);
+  browser_->ShowEntry(model_.BrowserStart());
   if (services_.ExecModal(*browser_) != QDialog::Accepted) return;
-  image_.SetVicCondition(static_cast<std::uint16_t>(browser_->CurrentObjective));
-  UpdateObjectiveControls(true);
+  Show(model_.ObjectiveChosen(browser_->CurrentObjective), nullptr);
 }
 
-void SavedGameEditor::DestroyAllChosen() {
-  // A refill that selects "Destroy all" must not rewrite the words it shows.
-  if (objectiveUpdating_) return;
-  image_.SetVictory({savedgame::kDestroyAll, 0, 0});
-  UpdateObjectiveControls(false);
-}
-
-void SavedGameEditor::RescueChosen() {
-  if (!objectiveUpdating_) CommitBox(EdNumRescue);
-}
-
-void SavedGameEditor::UpdateObjectiveControls(bool setRadio) {
+void SavedGameEditor::ShowObjective() {
   objectiveUpdating_ = true;
-  const savedgame::Triple victory = image_.Victory();
-  ComboLevels->setCurrentIndex(savedgame::LevelLookup(ComboLevels->currentIndex(), victory));
-  for (const Field& field : fields_)
-    if (field.refill != Refill::None) field.box->setText(field.read(image_));
-  ((victory.rescue & savedgame::RescueHeroFlag) ? RbRescueNPCs : RbRescueUnits)->setChecked(true);
-  const ObjectiveKind kind = savedgame::KindOf(victory.condition);
-  BtBuiltin->setText(kind == ObjectiveKind::Builtin ? QString("Builtin #%1 ...").arg(victory.condition)
-                                                    : QString("Select..."));
-  if (setRadio) {
-    QRadioButton* radio = kind == ObjectiveKind::Builtin      ? RbBuiltin
-                          : kind == ObjectiveKind::DestroyAll ? RbDestroyAll
-                          : kind == ObjectiveKind::Rescue     ? RbRescue
-                                                              : RbManual;
-    radio->setChecked(true);
+  ComboLevels->setCurrentIndex(model_.Level());
+  for (const savedgame::BoxField& field : savedgame::BoxFields) {
+    QLineEdit* box = boxes_[static_cast<std::size_t>(field.box)];
+    if (field.objective) box->setText(TextOfGame(box));
   }
+  (model_.HeroesOnly() ? RbRescueNPCs : RbRescueUnits)->setChecked(true);
+  BtBuiltin->setText(QString::fromStdString(model_.BuiltinButtonCaption()));
+  const std::pair<savedgame::ObjectiveKind, QRadioButton*> radios[] = {
+      {savedgame::ObjectiveKind::Builtin, RbBuiltin},
+      {savedgame::ObjectiveKind::DestroyAll, RbDestroyAll},
+      {savedgame::ObjectiveKind::Rescue, RbRescue},
+      {savedgame::ObjectiveKind::Manual, RbManual},
+  };
+  for (const auto& [kind, radio] : radios)
+    if (kind == model_.Objective()) radio->setChecked(true);
   objectiveUpdating_ = false;
 }
 

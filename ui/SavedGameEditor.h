@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
-#include <functional>
+#include <array>
 #include <vector>
 
 #include "commands/Commands.h"
-#include "savedgame/SavedGame.h"
+#include "savedgame/GameEditor.h"
 #include "ui/Settings.h"
 #include "ui/UiServices.h"
 
@@ -32,7 +31,7 @@ class SavedGameEditor : public QDialog, private commands::FrameHost {
   SavedGameEditor(UiServices& services, Settings& settings, QWidget* parent);
   void SetBrowser(ObjectiveBrowser* browser) { browser_ = browser; }
 
-  const savedgame::SavedGameImage& Image() const { return image_; }
+  const savedgame::SavedGameImage& Image() const { return model_.Image(); }
 
   QWidget* ButtonPanel;
   QPushButton *BtLoad, *BtSave, *BtExit;
@@ -59,45 +58,26 @@ class SavedGameEditor : public QDialog, private commands::FrameHost {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // What follows an entry in a box: nothing, or a refill of the objective's
-  // controls that selects the radio button the words call for or keeps the one selected.
-  enum class Refill { None, Objective, ObjectiveKeepingRadio };
-  // One of the eight edit boxes: what it shows of the image, and how what was typed
-  // in it goes into the image. A number up to `limit` (none for the title, which
-  // takes any text), or `message`, where "%1" stands for what was typed.
-  struct Field {
-    QLineEdit* box;
-    QString (*read)(const savedgame::SavedGameImage& image);
-    std::function<void(std::uint16_t value)> write;
-    unsigned limit;
-    const char* message;
-    Refill refill;
-  };
-
   // When it shows: the load dialog at once, and a warning when it loads nothing.
   void AskForFirstGame();
   // The load through its dialog, or of a game dropped on the window; true when it loaded.
   bool AskAndLoad();
   bool LoadGame(const std::string& path);
   void AskAndSave();
-  void EraChosen();
-  void LevelChosen();
-  void BuiltinChosen();
   void BrowseObjectives();
-  void DestroyAllChosen();
-  // "Rescue", or which units are rescued: the objective is a rescue of the number typed.
-  void RescueChosen();
-  void UpdateObjectiveControls(bool setRadio);
+  // What the user did came to: a refused entry in `box`, or the objective shown anew.
+  void Show(const savedgame::Outcome& outcome, QLineEdit* box);
+  // The game in every control, once loaded; the objective's controls alone.
+  void ShowGame();
+  void ShowObjective();
 
   void BuildControls();
   void BuildHeaderControls(QWidget* box);
   void BuildObjectiveControls(QWidget* box);
   void BuildButtonPanel();
-  void MakeFields();
   void ConnectHandlers();
-  const Field& FieldOf(const QLineEdit* box) const;
-  QString TextOfImage(const QLineEdit* box) const;
-  void FillControls();
+  savedgame::Box BoxOf(const QLineEdit* box) const;
+  QString TextOfGame(const QLineEdit* box) const;
   // Takes what was typed in one of the edit boxes, as its exit handler; false for an
   // invalid entry.
   bool CommitBox(QLineEdit* box);
@@ -111,11 +91,13 @@ class SavedGameEditor : public QDialog, private commands::FrameHost {
   Settings& settings_;
   commands::SavedGameEditorDialogs dialogs_;
   ObjectiveBrowser* browser_ = nullptr;
-  savedgame::SavedGameImage image_;
+  savedgame::GameEditor model_;
+  // While the objective's controls are filled, their handlers do nothing.
   bool objectiveUpdating_ = false;
   TitleValidator* titleValidator_ = nullptr;
   std::vector<QWidget*> tabOrder_;
-  std::vector<Field> fields_;
+  // The edit boxes, in the order of the editor's fields.
+  std::array<QLineEdit*, savedgame::kBoxCount> boxes_{};
 };
 
 // The 53 items of the level list: "  (none)", then "  1 Human" ... "X12 Orc".

@@ -1,7 +1,25 @@
 // The page: the main window's controls as the web's own, over the WebAssembly module
-// that holds the restriction set, the formats and the commands. Every text comes from
-// the module's tables; the page only lays them out.
+// that holds the restriction set, the formats and the commands. Every text of the
+// window's comes from the module's tables; the page only lays them out, and adds the
+// few lines of its own below.
 "use strict";
+
+// What the page says in its own words, beside the window's texts: which file is
+// loaded, and what a command wrote where.
+const pageSays = {
+  noFile: "No file loaded",
+  loaded: (name) => name + " loaded.",
+  written: (name, picked) => name + (picked ? " written back in place." : " written."),
+  downloaded: (name, picked) => "Downloaded " + name + (picked ? " with the changes" : "") +
+    " (your browser adds a number to the name if its downloads hold one already)" +
+    (picked ? "; the " + name + " you opened is unchanged." : "."),
+  refused: (name) => "Writing into " + name + " was not allowed. ",
+  unchanged: (name) => name + " holds this already: nothing written.",
+  noRestrictions: (name) => name + " holds no restrictions: nothing to remove, nothing written.",
+  nothingWritten: (name) => name + ": nothing written.",
+  dropHint: (kinds) => "Drop " + kinds + " on the page to load it.",
+  noStart: (error) => "The page could not start: " + error,
+};
 
 (async () => {
   const vossik = await createVossik();
@@ -33,6 +51,27 @@
 
   // ---- The controls, built from the texts ----
 
+  // A group of controls that Tab enters and leaves as one: the arrows (wrapping),
+  // Home and End move the focus within it, and `chosen` hears of the control reached.
+  function rovingFocus(group, items, chosen) {
+    group.addEventListener("keydown", (event) => {
+      const from = items.indexOf(document.activeElement);
+      const last = items.length - 1;
+      const to = {ArrowRight: from + 1, ArrowLeft: from - 1, Home: 0, End: last}[event.key];
+      if (from < 0 || to === undefined || event.altKey || event.ctrlKey || event.metaKey) return;
+      event.preventDefault();
+      const index = (to + items.length) % items.length;
+      if (chosen) chosen(index);
+      setStop(items, index);
+      items[index].focus();
+    });
+    group.addEventListener("focusin", (event) => {
+      const at = items.indexOf(event.target);
+      if (at >= 0) setStop(items, at);
+    });
+  }
+  const setStop = (items, index) => items.forEach((item, at) => { item.tabIndex = at === index ? 0 : -1; });
+
   const tabs = texts.sections.map((info, index) => {
     const tab = document.createElement("button");
     tab.type = "button";
@@ -41,16 +80,12 @@
     tab.setAttribute("aria-controls", "page");
     tab.textContent = info.caption;
     tab.addEventListener("click", () => { section = index; render(); });
-    tab.addEventListener("keydown", (event) => {
-      const step = {ArrowRight: 1, ArrowLeft: -1}[event.key];
-      if (!step) return;
-      section = (section + step + tabs.length) % tabs.length;
-      render();
-      tabs[section].focus();
-    });
     $("tabs").append(tab);
     return tab;
   });
+  // The tab list is one stop for Tab; the arrows, Home and End move from the tab
+  // that has the focus and show its page.
+  rovingFocus($("tabs"), tabs, (index) => { section = index; render(); });
 
   const boxes = [];
   for (let bit = 0; bit < 32; ++bit) {
@@ -121,6 +156,7 @@
     tabs.forEach((tab, index) => {
       tab.setAttribute("aria-selected", String(index === section));
     });
+    setStop(tabs, section);
     $("page").setAttribute("aria-labelledby", tabs[section].id);
     $("player-heading").textContent = texts.playerLabel + " " + texts.players[player];
     const word = editor.wordOf(section, player);
@@ -154,6 +190,8 @@
       }
     }
     const picker = $("picker");
+    // Within the editor while it is open, as the rest of the page then takes nothing.
+    ($("EdSavedForm").open ? $("EdSavedForm") : document.body).append(picker);
     picker.accept = "." + extension;
     picker.value = "";
     return new Promise((resolve) => {
@@ -181,32 +219,58 @@
     return result;
   }
 
+  function say(text) {
+    $("status").textContent = text;
+  }
+
+  function showLoaded() {
+    $("loaded-file").textContent = current ? current.name : pageSays.noFile;
+  }
+
   async function load(picked) {
     const bytes = new Uint8Array(await picked.file.arrayBuffer());
     const {failed} = await run(null, picked.file.name, bytes);
-    current = failed ? null : {name: picked.file.name, bytes, handle: picked.handle};
+    if (failed) return;
+    current = {name: picked.file.name, bytes, handle: picked.handle};
+    showLoaded();
+    say(pageSays.loaded(current.name));
+  }
+
+  // Whether the page may write into the file behind `handle`: a file of the page's
+  // own storage needs no asking, a file of the user's once.
+  async function mayWrite(handle) {
+    if (typeof handle.requestPermission !== "function") return true;
+    return await handle.requestPermission({mode: "readwrite"}) === "granted";
   }
 
   // Hands a file back: into the file it came from, once the user allows it, where
-  // the browser can; else as a download under its own name.
-  async function handBack(target, bytes) {
-    if (target.handle && typeof target.handle.createWritable === "function") {
-      try {
-        if (await target.handle.requestPermission({mode: "readwrite"}) === "granted") {
-          // The browser writes a copy beside the file and puts it in place when it is whole.
-          const writable = await target.handle.createWritable();
-          await writable.write(bytes);
-          await writable.close();
-          return;
-        }
-      } catch (error) {
-        await showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}]);
-        return;
-      }
+  // the browser can; else as a download under its own name. The status line says
+  // which; `picked` tells a file the user had from a new one.
+  async function handBack(target, bytes, picked, tell = say) {
+    if (!target.handle || typeof target.handle.createWritable !== "function") {
+      download(target.name, bytes);
+      return tell(pageSays.downloaded(target.name, picked));
     }
+    try {
+      if (!await mayWrite(target.handle)) {
+        download(target.name, bytes);
+        return tell(pageSays.refused(target.name) + pageSays.downloaded(target.name, picked));
+      }
+      // The browser writes a copy beside the file and puts it in place when it is whole.
+      const writable = await target.handle.createWritable();
+      await writable.write(bytes);
+      await writable.close();
+      tell(pageSays.written(target.name, picked));
+    } catch (error) {
+      tell(pageSays.nothingWritten(target.name));
+      await showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}]);
+    }
+  }
+
+  function download(name, bytes) {
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
-    link.download = target.name;
+    link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
@@ -222,10 +286,15 @@
       if (!picked) return;
       target = {name: picked.file.name, bytes: new Uint8Array(await picked.file.arrayBuffer()), handle: picked.handle};
     }
-    const {bytes, failed} = await run(command, target.name, target.bytes);
-    if (failed || !bytes) return;
+    const before = target.bytes;
+    const {bytes, failed} = await run(command, target.name, before);
+    if (failed || !bytes) return say(pageSays.nothingWritten(target.name));
+    if (bytes.length === before.length && bytes.every((byte, at) => byte === before[at])) {
+      return say(command === "RemoverestrictioninfofromPUD1" ? pageSays.noRestrictions(target.name)
+                                                              : pageSays.unchanged(target.name));
+    }
     target.bytes = bytes;
-    await handBack(target, bytes);
+    await handBack(target, bytes, true);
   }
 
   // A command that makes a new file: named after the file loaded, where the browser
@@ -245,7 +314,8 @@
       }
     }
     const {bytes, failed} = await run(command.name, target.name, null);
-    if (!failed && bytes) await handBack(target, bytes);
+    if (failed || !bytes) return say(pageSays.nothingWritten(target.name));
+    await handBack(target, bytes, false);
   }
 
   // Each File command as its dialog asks: a load picks a file of its kind; a save
@@ -273,7 +343,214 @@
       showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}])));
     $("file-menu").append(button);
   }
-  $("drop-hint").textContent = "Drop " + texts.kindsItOpens + " on the page to load it.";
+  rovingFocus($("file-menu"), [...$("file-menu").children]);
+  setStop([...$("file-menu").children], 0);
+  $("drop-hint").textContent = pageSays.dropHint(texts.kindsItOpens);
+
+  // ---- The saved-game editor and its browser of built-in objectives ----
+
+  // Built when first opened, which keeps the page's start as quick as it was.
+  let game = null;
+  // The game loaded, with its bytes as last loaded or handed back, and its handle.
+  let gameFile = null;
+  const gameTexts = () => game.texts;
+  const tellGame = (text) => { $("game-status").textContent = text; };
+
+  // Each control by its name takes its caption, start text and hint from the table.
+  function nameControls(texts) {
+    for (const [name, {caption, hint}] of Object.entries(texts.controls)) {
+      const control = $(name);
+      if (!control) continue;
+      const text = withoutAccessKey(caption);
+      if (control.tagName === "DIALOG") $(name + "-caption").textContent = text;
+      else if (control.tagName === "FIELDSET") control.querySelector("legend").textContent = text;
+      else if (control.tagName === "INPUT" && control.type !== "text") control.nextElementSibling.textContent = text;
+      else if (control.tagName === "INPUT") control.value = text;
+      else if (control.tagName !== "SELECT" && control.tagName !== "TEXTAREA") control.textContent = text;
+      // The hint of a radio button or a check box shows over its caption too.
+      if (hint) (control.type === "radio" || control.type === "checkbox" ? control.parentElement : control).title = hint;
+    }
+    // The one box without a label beside it is named by its hint.
+    $("EdNumRescue").setAttribute("aria-label", texts.controls.EdNumRescue.hint);
+    texts.eras.forEach((era) => $("EraCombo").add(new Option(era)));
+    texts.levels.forEach((level) => $("ComboLevels").add(new Option(level)));
+    // As the window starts, whatever a browser kept of the controls from before a reload.
+    $("EraCombo").selectedIndex = -1;
+    $("ComboLevels").selectedIndex = -1;
+    for (const box of $("EdSavedForm").querySelectorAll("input")) box.checked = box.defaultChecked;
+  }
+
+  function setUpEditor() {
+    const texts = vossik.savedGameTexts();
+    game = new vossik.GameEditor();
+    game.texts = texts;
+    nameControls(texts);
+    const boxes = texts.boxes.map((field) => Object.assign($(field.name), {field, modified: false}));
+    $("EdTitle").maxLength = 31;
+    // The title holds one byte a character: what the file cannot hold is refused.
+    $("EdTitle").addEventListener("beforeinput", (event) => {
+      const typed = event.data ?? (event.dataTransfer ? event.dataTransfer.getData("text/plain") : "");
+      if (/[^\u0000-\u00ff]/.test(typed)) event.preventDefault();
+    });
+    for (const box of boxes) {
+      box.addEventListener("input", () => { box.modified = true; });
+      // What was typed counts as the focus leaves the box, not as the window loses it
+      // (the box then stays the page's focus) or the editor closes.
+      box.addEventListener("blur", () => {
+        if (box.modified && document.activeElement !== box && $("EdSavedForm").open) commit(box);
+      });
+    }
+    $("EraCombo").addEventListener("change", () => game.chooseEra($("EraCombo").selectedIndex));
+    $("CbCustomGame").addEventListener("change", () => game.setCustomGame($("CbCustomGame").checked));
+    $("CbFog").addEventListener("change", () => game.setFog($("CbFog").checked));
+    $("ComboLevels").addEventListener("change", () => told(game.chooseLevel($("ComboLevels").selectedIndex)));
+    for (const radio of ["RbBuiltin", "RbDestroyAll", "RbRescue", "RbManual"]) {
+      $(radio).addEventListener("change", () => told(game.chooseObjective(radio, $("EdNumRescue").value),
+                                                     $("EdNumRescue")));
+    }
+    for (const radio of ["RbRescueUnits", "RbRescueNPCs"]) {
+      $(radio).addEventListener("change", () =>
+        told(game.chooseHeroesOnly(radio === "RbRescueNPCs", $("EdNumRescue").value), $("EdNumRescue")));
+    }
+    $("BtBuiltin").addEventListener("click", browseObjectives);
+    $("BtLoad").addEventListener("click", () => pick("sav").then((picked) => picked && loadGame(picked)));
+    $("BtSave").addEventListener("click", saveGame);
+    $("BtExit").addEventListener("click", () => $("EdSavedForm").close());
+    // Closed with what was typed and not taken: the boxes show the game again.
+    $("EdSavedForm").addEventListener("close", () => {
+      for (const box of boxes) if (box.modified) Object.assign(box, {value: game.shown().boxes[box.id], modified: false});
+    });
+    setUpBrowser();
+  }
+
+  // Takes what was typed in a box into the game; false when it was refused.
+  async function commit(box) {
+    return told(game.enter(box.id, box.value), box);
+  }
+
+  // What the editor answered: a refusal in the error box, after which the focus is
+  // back in the box with what was typed; or the objective's controls shown anew.
+  async function told(outcome, box) {
+    if (outcome.refused !== null) {
+      await showMessages([{caption: texts.errorCaption, icon: "error", text: outcome.refused}]);
+      box.focus();
+      return false;
+    }
+    if (box) box.modified = false;
+    if (outcome.refilled) showObjective(game.shown());
+    return true;
+  }
+
+  function showGame() {
+    const shown = game.shown();
+    for (const field of gameTexts().boxes) {
+      if (!field.objective) Object.assign($(field.name), {value: shown.boxes[field.name], modified: false});
+    }
+    $("EdTitle").maxLength = shown.titleLimit;
+    $("EraCombo").selectedIndex = shown.era;
+    $("CbCustomGame").checked = shown.customGame;
+    $("CbFog").checked = shown.fog;
+    showObjective(shown);
+  }
+
+  function showObjective(shown) {
+    $("ComboLevels").selectedIndex = shown.level;
+    for (const field of gameTexts().boxes) {
+      if (field.objective) Object.assign($(field.name), {value: shown.boxes[field.name], modified: false});
+    }
+    $(shown.heroesOnly ? "RbRescueNPCs" : "RbRescueUnits").checked = true;
+    $("BtBuiltin").textContent = shown.builtinCaption;
+    $(shown.objective).checked = true;
+  }
+
+  async function loadGame(picked) {
+    const bytes = new Uint8Array(await picked.file.arrayBuffer());
+    const start = performance.now();
+    game.input(bytes.length).set(bytes);
+    const messages = game.load(picked.file.name);
+    if (messages.length) {
+      await showMessages(messages);
+      return false;
+    }
+    gameFile = {name: picked.file.name, bytes, handle: picked.handle};
+    $("game-file").textContent = gameFile.name;
+    tellGame(pageSays.loaded(gameFile.name));
+    showGame();
+    performance.measure("vossik game loaded", {start, end: performance.now()});
+    $("BtSave").disabled = false;
+    return true;
+  }
+
+  // The game goes back where it came from, as the window's save dialog offers it.
+  async function saveGame() {
+    const bytes = game.bytes().slice();
+    const before = gameFile.bytes;
+    if (bytes.every((byte, at) => byte === before[at])) return tellGame(pageSays.unchanged(gameFile.name));
+    gameFile.bytes = bytes;
+    await handBack(gameFile, bytes, true, tellGame);
+  }
+
+  // As the window shows itself: it asks at once for a game, and warns when none is loaded.
+  async function editSavedGame() {
+    if (!game) {
+      const start = performance.now();
+      setUpEditor();
+      performance.measure("vossik editor built", {start, end: performance.now()});
+    }
+    $("EdSavedForm").showModal();
+    const picked = await pick("sav");
+    if (!picked || !await loadGame(picked)) {
+      await showMessages([{caption: gameTexts().warningCaption, icon: "warning", text: gameTexts().noGameLoaded}]);
+      game.nothingLoaded();
+      $("ComboLevels").selectedIndex = game.shown().level;
+    }
+  }
+  $("Editasavedgame1").textContent = withoutAccessKey(texts.editSavedGame);
+  $("extras-menu").setAttribute("aria-label", withoutAccessKey(texts.extrasMenu));
+  $("Editasavedgame1").addEventListener("click", () => editSavedGame().catch((error) =>
+    showMessages([{caption: texts.errorCaption, icon: "error", text: String(error.message || error)}])));
+
+  // The browser: one objective at a time, paged at both ends, and handed back by Select.
+  let objective = null;
+  function showEntry(number) {
+    objective = vossik.objective(number);
+    $("StatusPanel").textContent = objective.status;
+    $("Memo").value = objective.lines.join("\n");
+    $("BtPrev").disabled = objective.number === 0;
+    $("BtNext").disabled = objective.number === objective.last;
+  }
+
+  function setUpBrowser() {
+    const browser = $("BuiltinObjForm");
+    $("BtPrev").addEventListener("click", () => showEntry(objective.number - 1));
+    $("BtNext").addEventListener("click", () => showEntry(objective.number + 1));
+    $("BtCancel").addEventListener("click", () => browser.close());
+    $("BtSelect").addEventListener("click", async () => {
+      if (objective.remindsOfRescue) {
+        await showMessages([{caption: texts.informationCaption, icon: "information", text: gameTexts().rescueReminder}]);
+      }
+      browser.close("select");
+    });
+    // Enter selects, as the window's default button, but on another button.
+    browser.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" && event.target.tagName !== "BUTTON") {
+        event.preventDefault();
+        $("BtSelect").click();
+      }
+    });
+  }
+
+  async function browseObjectives() {
+    const browser = $("BuiltinObjForm");
+    showEntry(game.browserStart());
+    browser.returnValue = "";
+    const closed = new Promise((resolve) => browser.addEventListener("close", resolve, {once: true}));
+    browser.showModal();
+    [$("BtPrev"), $("BtNext")].find((button) => !button.disabled).focus();
+    await closed;
+    if (browser.returnValue === "select") told(game.objectiveChosen(objective.number));
+    $("BtBuiltin").focus();
+  }
 
   // A file dropped anywhere on the page loads by its name's kind, as `vossik FILE` does.
   document.addEventListener("dragover", (event) => {
@@ -298,7 +575,10 @@
     } catch {
       fileHandle = null;
     }
-    await load({file, handle: fileHandle && fileHandle.kind === "file" ? fileHandle : null});
+    const picked = {file, handle: fileHandle && fileHandle.kind === "file" ? fileHandle : null};
+    // A saved game dropped on the editor loads there; the editor takes nothing else.
+    if (!$("EdSavedForm").open) await load(picked);
+    else if (extensionOf(file.name) === "sav") await loadGame(picked);
   });
 
   // A file the installed page was opened with, from the system's "Open with".
@@ -308,11 +588,17 @@
     });
   }
 
+  // Offline use is a gift: a page reloaded before its worker was registered just
+  // registers it the next time, without a word.
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-    navigator.serviceWorker.register("sw.js");
+    navigator.serviceWorker.register("sw.js").catch(() => {});
   }
 
   render();
+  showLoaded();
   performance.mark("vossik first check box");
   document.body.dataset.ready = "true";
-})();
+})().catch((error) => {
+  // Also what a reload cuts short: the module's download, broken off as the page goes.
+  document.getElementById("status").textContent = pageSays.noStart(String(error.message || error));
+});
