@@ -1,6 +1,7 @@
-// Keeps the page's own files, so that once opened it works without a network. A new
-// version of Vossik comes with a new cache name, and the old cache goes.
-const cacheName = "vossik-@PROJECT_VERSION@";
+// Keeps the page's own files, so that once opened it works without a network. The
+// build names the cache after what the files hold: a page that changed comes with a
+// new cache name, and the old cache goes.
+const cacheName = "@CACHE_NAME@";
 const files = ["./", "index.html", "style.css", "app.js", "vossik.js", "vossik.wasm", "icon.svg", "icon-256.png",
                "manifest.webmanifest"];
 
