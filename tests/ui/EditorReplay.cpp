@@ -20,13 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
 #include <optional>
 
+#include "ui/HeadlessApp.h"
 #include "ui/Program.h"
 #include "ui/ScriptedUi.h"
 
@@ -99,12 +98,7 @@ QJsonObject Shown(SavedGameEditor& editor) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  vossik::ui::ConfigureApplication();
-  QTemporaryDir settings;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  vossik::test::HeadlessApp app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() < 3) {
     std::fprintf(stderr, "usage: editor-replay GAME OUT [STEP...]\n");
