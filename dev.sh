@@ -245,7 +245,13 @@ case "${1:-}" in
     build_web
     (cd build-web && ctest --output-on-failure)
     # Debian's python, which has Debian's selenium.
-    /usr/bin/python3 tests/web/PageTest.py build-web/site build/vossik-cli build/tests/editor-replay "${@:2}"
+    maps=()
+    if [ -d ../shared/corpus/maps ]; then
+      maps=(--maps ../shared/corpus/maps)
+    else
+      echo "No ../shared/corpus/maps here: the page is not tried on real maps."
+    fi
+    /usr/bin/python3 tests/web/PageTest.py build-web/site build/vossik-cli build/tests/editor-replay "${maps[@]}" "${@:2}"
     ;;
   *)
     echo "usage: $0 run|test|check|fuzz [RUNS]|package|bench [--small] [FOLDER]|windows-test|windows|web|web-test [--engines LIST] [--bench] [--screenshots FOLDER]" >&2

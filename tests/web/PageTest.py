@@ -19,12 +19,15 @@ How an engine's own parts stand in where a test cannot use them:
   page's own origin-private file system as the picker would hand one of a user's file.
 - WebKit's windows are no narrower than 447 px: the 320-px view there is a frame.
 
+With --maps FOLDER, the map commands run on each map of that folder too (real maps,
+which the test does not make).
+
 The saved-game editor is compared with the desktop's: EDITOR_REPLAY does the same
 steps in the desktop editor (under Qt's offscreen platform) and tells what it showed
 and saved.
 
 Usage: PageTest.py SITE_FOLDER VOSSIK_CLI EDITOR_REPLAY [--bench] [--engines chromium,firefox,webkit]
-                   [--screenshots FOLDER]
+                   [--screenshots FOLDER] [--maps FOLDER]
 """
 import json
 import functools
@@ -56,6 +59,7 @@ SITE, CLI, REPLAY = sys.argv[1:4]
 BENCH = "--bench" in sys.argv
 ENGINES = option("--engines", ",".join(Engines.NAMES)).split(",")
 SHOTS = option("--screenshots", None)
+MAPS = option("--maps", None)
 failures = []
 engine = ""
 
@@ -422,6 +426,31 @@ def commands(page):
     check(page.message() == ("Error", "An error occured: Invalid saved game file."), "a bad saved game: the error box")
     check(page.icon == ["error"], "the error box shows the page's own error icon")
     check(page.driver.find_element(By.ID, "loaded-file").text == "plain.pud", "a failed load keeps the file shown")
+
+
+def real_maps(page):
+    """Each map of MAPS loaded, its units section cleared, saved and its restrictions removed, as vossik-cli does."""
+    for name in sorted(n for n in os.listdir(MAPS) if n.lower().endswith(".pud")):
+        original = read(os.path.join(MAPS, name))
+        path = write(name, original)
+        page.drop(path)
+        said = page.message()
+        if said is not None and said[0] != "Information":
+            check(False, "%s loads: %s" % (name, said))
+            continue
+        page.click("show-summary")
+        summary = page.js("return document.getElementById('summary-text').textContent")
+        page.click("BtClearThis")
+        page.click("SaveAs1")
+        saved = page.handed_back(name)
+        expected = write("expected-" + name, original)
+        cli("edit", expected, "--section", "1", "--clear")
+        page.click("RemoverestrictioninfofromPUD1")
+        removed = page.handed_back(name)
+        edited = read(expected)
+        cli("remove", expected)
+        check(summary == cli("show", path) and saved == edited and removed == read(expected),
+              "%s: its summary, Save to PUD and Remove are vossik-cli's" % name)
 
 
 # The desktop editor's cases: a game, and what the user does to it.
@@ -835,6 +864,8 @@ def run(name):
         print("time    %-9sfrom the request to the first check box: %.0f ms (median of 5; %.0f to %.0f)"
               % (name, times[2], times[0], times[-1]))
         commands(page)
+        if MAPS:
+            real_maps(page)
         saved_game_editor(page)
         write_back(page)
         keyboard(page)
