@@ -429,7 +429,8 @@ def commands(page):
 
 
 def real_maps(page):
-    """Each map of MAPS loaded, its units section cleared, saved and its restrictions removed, as vossik-cli does."""
+    """Each map of MAPS loaded, its units section cleared, saved, exported and its restrictions removed:
+    each file as vossik-cli makes it."""
     for name in sorted(n for n in os.listdir(MAPS) if n.lower().endswith(".pud")):
         original = read(os.path.join(MAPS, name))
         path = write(name, original)
@@ -445,12 +446,16 @@ def real_maps(page):
         saved = page.handed_back(name)
         expected = write("expected-" + name, original)
         cli("edit", expected, "--section", "1", "--clear")
+        page.click("SaveVSKfile1")
+        exported = page.handed_back(name[:-4] + ".vsk")
+        cli("export", expected, os.path.join(work, "expected.vsk"))
         page.click("RemoverestrictioninfofromPUD1")
         removed = page.handed_back(name)
         edited = read(expected)
         cli("remove", expected)
-        check(summary == cli("show", path) and saved == edited and removed == read(expected),
-              "%s: its summary, Save to PUD and Remove are vossik-cli's" % name)
+        check(summary == cli("show", path) and saved == edited and exported == read(os.path.join(work, "expected.vsk"))
+              and removed == read(expected), "%s: its summary, Save to PUD, Save .VSK file and Remove are vossik-cli's"
+              % name)
 
 
 # The desktop editor's cases: a game, and what the user does to it.
