@@ -3,7 +3,11 @@
 # page offline fetches the new files once and drops the old ones.
 #   cmake -DSITE=<site folder> -DTEMPLATE=<sw.js source> -DVERSION=<version> -P NameCache.cmake
 cmake_minimum_required(VERSION 3.25)
-set(files index.html style.css app.js vossik.js vossik.wasm icon.svg icon-256.png manifest.webmanifest)
+# Every file of the site but the worker itself, so that no file the page gains can
+# be left out of the name.
+file(GLOB files RELATIVE "${SITE}" "${SITE}/*")
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
 set(all "")
 foreach(file ${files})
   file(SHA256 "${SITE}/${file}" hash)
