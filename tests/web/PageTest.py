@@ -458,6 +458,20 @@ def real_maps(page):
               % name)
 
 
+def on_real_maps(name):
+    """The real maps in a browser of their own: each download there adds to WebKit's
+    window a bar that would push the rest of the test's page off the screen."""
+    browser = Engines.start(name, tempfile.mkdtemp(dir=work))
+    server = Server(Engines.WebKit.RECORDER if name == "webkit" else None)
+    try:
+        page = Page(browser, server)
+        page.open()
+        real_maps(page)
+    finally:
+        browser.quit()
+        server.stop()
+
+
 # The desktop editor's cases: a game, and what the user does to it.
 EDITOR_CASES = [
     ("a game shows its header and is saved unchanged",
@@ -869,8 +883,6 @@ def run(name):
         print("time    %-9sfrom the request to the first check box: %.0f ms (median of 5; %.0f to %.0f)"
               % (name, times[2], times[0], times[-1]))
         commands(page)
-        if MAPS:
-            real_maps(page)
         saved_game_editor(page)
         write_back(page)
         keyboard(page)
@@ -887,6 +899,8 @@ def run(name):
         server.stop()
     if name == "webkit":
         zoomed_webkit(Server())
+    if MAPS:
+        on_real_maps(name)
     print("time    %-9sall of it: %.0f s" % (name, time.time() - started))
 
 
