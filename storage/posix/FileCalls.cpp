@@ -56,6 +56,16 @@ void CheckLinkMayBeFollowed(const std::string& link, const struct stat& st) {
   if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) ThrowPlatformError(EACCES);
 }
 
+// Where the symbolic link `link` (described by `st`) leads, when it may be followed.
+std::string LinkTarget(const std::string& link, const struct stat& st) {
+  CheckLinkMayBeFollowed(link, st);
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = Sys().readlinkat(AT_FDCWD, link.c_str(), target.data(), target.size());
+  if (length <= 0) ThrowPlatformError(length < 0 ? errno : ENOENT);
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
 // A folder's path with every symbolic link in it followed, each only as the kernel's
 // fs.protected_symlinks would let it be followed: also a link in the middle of a
 // path, which another user could plant in a sticky folder. A whole path, so that
@@ -100,11 +110,7 @@ std::string ResolveFolder(const std::string& path) {
       continue;
     }
     if (++hops > 40) ThrowPlatformError(ELOOP);
-    CheckLinkMayBeFollowed(candidate, st);
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = Sys().readlinkat(AT_FDCWD, candidate.c_str(), target.data(), target.size());
-    if (length <= 0) ThrowPlatformError(length < 0 ? errno : ENOENT);
-    target.resize(static_cast<std::size_t>(length));
+    const std::string target = LinkTarget(candidate, st);
     if (target.front() == '/') {
       done.clear();
       relative = false;
@@ -132,12 +138,7 @@ std::string FollowLinks(const std::string& given) {
       ThrowPlatformError(errno);
     }
     if (!S_ISLNK(st.st_mode)) return path;
-    CheckLinkMayBeFollowed(path, st);
-    std::string destination(PATH_MAX, '\0');
-    const ssize_t length = Sys().readlinkat(AT_FDCWD, path.c_str(), destination.data(), destination.size());
-    if (length < 0) ThrowPlatformError(errno);
-    if (length == 0) return path;
-    destination.resize(static_cast<std::size_t>(length));
+    const std::string destination = LinkTarget(path, st);
     const std::string next = destination.front() == '/' ? destination : FolderOf(path) + "/" + destination;
     path = Join(ResolveFolder(FolderOf(next)), NameOf(next));
   }
