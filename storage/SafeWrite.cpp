@@ -813,8 +813,10 @@ File OpenForLoad(const std::string& path, bool forWriting) {
     const Place place = os::Locate(path);
     if (!HeldLock::Find(info.id)) {
       Locked locked = WaitForLock(place, file.Native(), info.id, true);
-      const auto named = [&] { return os::IdOfName(place, place.name); };
-      if (attempt < 8 && locked.result != os::Locking::NoLocks && named() && named() != info.id) continue;
+      if (attempt < 8 && locked.result != os::Locking::NoLocks) {
+        const std::optional<FileId> named = os::IdOfName(place, place.name);
+        if (named && *named != info.id) continue;
+      }
       if (locked.result == os::Locking::Held) file.HoldLock(std::move(locked.holder));
     }
     bool marks = true;
